@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Fixed names of the two database files, their tables, columns, query texts and
+// value vocabularies. The connection texts keep their historical form; only the
+// "Data Source" part is used (data/Connection.cpp).
+namespace Schema {
+
+inline const QString kStaffConnection =
+    QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=sotr.mdb;Persist Security Info=False");
+inline const QString kAssortmentConnection =
+    QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=tovar.mdb;Persist Security Info=False");
+inline const QString kStaffFile = QStringLiteral("sotr.mdb");
+inline const QString kAssortmentFile = QStringLiteral("tovar.mdb");
+
+// Query texts at load.
+inline const QString kStaffQuery = QStringLiteral("select* from Sotr");                    // Form8
+inline const QString kSalesQuery = QStringLiteral("select*from Ассортимент");              // Form3
+inline const QString kPriceListQuery = QStringLiteral("SELECT* FROM Ассортимент");         // Form4
+inline const QString kProductsQuery = QStringLiteral("select* from Ассортимент");          // Form5
+inline const QString kStaffReopenQuery = QStringLiteral("SELECT * FROM sotr");             // after a commission
+
+inline const QString kStaffTable = QStringLiteral("Sotr");
+inline const QString kAssortmentTable = QStringLiteral("Ассортимент");
+
+// Sotr
+inline const QString kKey = QStringLiteral("№");
+inline const QString kSurname = QStringLiteral("Фамилия");
+inline const QString kFirstName = QStringLiteral("Имя");
+inline const QString kBirthDate = QStringLiteral("Дата_рождения");
+inline const QString kSex = QStringLiteral("Пол");
+inline const QString kSalary = QStringLiteral("Зарплата");
+inline const QString kPassword = QStringLiteral("Пароль");
+inline const QString kPhoto = QStringLiteral("Фото");
+
+// Ассортимент
+inline const QString kName = QStringLiteral("Наименование");
+inline const QString kMaker = QStringLiteral("Изготовитель");
+inline const QString kInStock = QStringLiteral("В_наличии");
+inline const QString kMadeOn = QStringLiteral("Дата_изготовления");
+inline const QString kPrice = QStringLiteral("Цена");
+
+// Vocabularies
+inline const QString kMale = QStringLiteral("Муж.");
+inline const QString kFemale = QStringLiteral("Жен.");
+inline const QString kStockYes = QStringLiteral("Есть");
+inline const QString kStockNo = QStringLiteral("Нету");
+
+inline const QString kStaffDdl = QStringLiteral(
+    "CREATE TABLE Sotr (№ INTEGER PRIMARY KEY AUTOINCREMENT, Фамилия TEXT, Имя TEXT, "
+    "Дата_рождения DATE, Пол TEXT, Зарплата REAL, Пароль TEXT, Фото BLOB)");
+inline const QString kAssortmentDdl = QStringLiteral(
+    "CREATE TABLE Ассортимент (Наименование TEXT, Изготовитель TEXT, В_наличии TEXT, "
+    "Дата_изготовления DATE, Цена REAL)");
+
+} // namespace Schema

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+// Every message box, the input box, the open-picture dialog and the print
+// dialog go through here. Tests install a Script that records each prompt and
+// returns a scripted answer, so no test ever needs a timer to click a modal
+// window (see toolkit/DialogScript.h).
+namespace Dialogs {
+
+enum class Kind { Error, Warning, Information, Confirmation, Input, OpenPicture, Print, Exception };
+enum class Button { None, Ok, Cancel, Yes, No, Closed /* the window was closed another way */ };
+
+struct Prompt
+{
+    Kind kind = Kind::Information;
+    QString caption;
+    QString text;           // message, input prompt, or file filter for OpenPicture
+    QList<Button> buttons;  // offered buttons
+    Button defaultButton = Button::None;
+    QString value;          // default text of the input box
+};
+
+struct Answer
+{
+    Button button = Button::Ok;
+    QString text; // input box: typed text; OpenPicture: chosen path; Print: output PDF path (optional)
+};
+
+class Script
+{
+public:
+    virtual ~Script() = default;
+    virtual Answer answer(const Prompt &prompt) = 0;
+};
+
+// nullptr restores the real dialogs. The script is not owned.
+void installScript(Script *script);
+Script *installedScript();
+
+// Message boxes; return the button that closed the box.
+Button error(const QString &text);
+Button warning(const QString &text);
+Button information(const QString &text);
+Button confirm(const QString &text, Button defaultButton = Button::Yes);      // Yes / No
+Button confirmOkCancel(const QString &text, Button defaultButton = Button::Ok); // OK / Cancel
+
+// The framework's standard error box for an error a command did not catch.
+void showException(const QString &message);
+
+// Input box: the typed text, or defaultValue when cancelled.
+QString inputBox(const QString &caption, const QString &prompt, const QString &defaultValue = {});
+
+// Open-picture dialog with a filter such as "Bitmaps|*.bmp". Empty when cancelled.
+QString openPicture(const QString &filter);
+
+// Printer selection; false when cancelled. On success the printer is set up
+// as the user chose (a scripted answer may name a PDF file to print to).
+bool print(QPrinter *printer);
+
+// Parent for real dialogs: the active window, else the first visible one.
+QWidget *dialogParent();
+
+} // namespace Dialogs

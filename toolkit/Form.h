@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+// Base of every window of the application. A window is a top-level QDialog
+// (so that it can also be shown modally and carry a modal result) that only
+// hides when closed, runs its show handler on every show through the command
+// helper, and is placed once, the first time it is shown.
+class Form : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Frame { Borderless, Single };
+    enum class BorderIcons { None, MaximiseOnly };
+    enum class Placement { DesktopCentre, ScreenCentre };
+
+    explicit Form(QWidget *parent = nullptr);
+
+    // Catalogue settings; call from the subclass constructor after setupUi.
+    void setFrame(Frame frame, BorderIcons icons = BorderIcons::None);
+    void setClientSize(int width, int height); // fixed, never resized
+    void setPlacement(Placement placement);
+    // Rounded region from the current client size: corners (0,0) and
+    // (width+1, height+1), corner ellipses 32 x 32.
+    void applyRoundedShape();
+    // A mouse press (any button) on handle moves the window with the mouse.
+    void addDragHandle(QWidget *handle);
+    // Escape rejects the dialog (only the switch-user dialog wants that).
+    void setEscapeRejects(bool on);
+
+    bool placedOnce() const { return m_placed; }
+
+protected:
+    // The window's show handler; runs on every show, errors are shown and the
+    // window is shown all the same.
+    virtual void formShow() {}
+    // Closing from the window manager; the default hides the window.
+    virtual void formCloseRequested() { hide(); }
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Placement m_placement = Placement::DesktopCentre;
+    bool m_placed = false;
+    bool m_escapeRejects = false;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
