@@ -1,0 +1,1 @@
+// Anchor of the resources library; the .qrc files carry the content.
