@@ -1,0 +1,1 @@
+// Windows of this subsystem live here.
