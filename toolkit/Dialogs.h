@@ -58,6 +58,8 @@ QString inputBox(const QString &caption, const QString &prompt, const QString &d
 
 // Open-picture dialog with a filter such as "Bitmaps|*.bmp". Empty when cancelled.
 QString openPicture(const QString &filter);
+// The same filter in Qt's form: "Bitmaps|*.bmp" -> "Bitmaps (*.bmp)".
+QString qtFileFilter(const QString &filter);
 
 // Printer selection; false when cancelled. On success the printer is set up
 // as the user chose (a scripted answer may name a PDF file to print to).

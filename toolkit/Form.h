@@ -2,6 +2,10 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
+#include <QRegion>
+
+class QAbstractButton;
 
 // Base of every window of the application. A window is a top-level QDialog
 // (so that it can also be shown modally and carry a modal result) that only
@@ -28,6 +32,15 @@ public:
     void addDragHandle(QWidget *handle);
     // Escape rejects the dialog (only the switch-user dialog wants that).
     void setEscapeRejects(bool on);
+    // Enter/Return not taken by the focused control clicks this button. Without
+    // one, Enter does nothing at window level (QDialog would otherwise click
+    // its first auto-default push button).
+    void setEnterButton(QAbstractButton *button);
+
+    // The region Win32 CreateRoundRectRgn(left, top, right, bottom, w, h) gives:
+    // right and bottom are exclusive, pixel rows as GDI rasterises them.
+    static QRegion roundRectRegion(int left, int top, int right, int bottom, int ellipseWidth,
+                                   int ellipseHeight);
 
     bool placedOnce() const { return m_placed; }
 
@@ -49,4 +62,7 @@ private:
     bool m_escapeRejects = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
+    QPointer<QAbstractButton> m_enterButton;
+
+    void placeOnScreen();
 };

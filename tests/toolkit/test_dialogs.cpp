@@ -1,0 +1,240 @@
+#include "TestSupport.h"
+
+#include "toolkit/DialogScript.h"
+
+#include <QPrinter>
+#include <QTest>
+
+using Dialogs::Answer;
+using Dialogs::Button;
+using Dialogs::Kind;
+using Dialogs::Prompt;
+
+Q_DECLARE_METATYPE(Dialogs::Kind)
+Q_DECLARE_METATYPE(Dialogs::Button)
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void messageBoxes_data();
+    void messageBoxes();
+    void inputBox_data();
+    void inputBox();
+    void openPicture_data();
+    void openPicture();
+    void qtFileFilter_data();
+    void qtFileFilter();
+    void printToPdf();
+    void printCancelled();
+    void unexpectedPrompt();
+    void installerRestoresPrevious();
+};
+
+void TestDialogs::messageBoxes_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<Button>("scripted");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QList<Button>>("buttons");
+    QTest::addColumn<Button>("defaultButton");
+    const QList<Button> ok{Button::Ok};
+    const QList<Button> yesNo{Button::Yes, Button::No};
+    const QList<Button> okCancel{Button::Ok, Button::Cancel};
+    QTest::newRow("error") << 0 << Button::Ok << Kind::Error << QStringLiteral("Ошибка") << ok << Button::Ok;
+    QTest::newRow("warning") << 1 << Button::Ok << Kind::Warning << QStringLiteral("Предупреждение") << ok
+                             << Button::Ok;
+    QTest::newRow("information") << 2 << Button::Closed << Kind::Information << QStringLiteral("Информация") << ok
+                                 << Button::Ok;
+    QTest::newRow("confirm, yes") << 3 << Button::Yes << Kind::Confirmation << QStringLiteral("Подтверждение")
+                                  << yesNo << Button::Yes;
+    QTest::newRow("confirm, no") << 3 << Button::No << Kind::Confirmation << QStringLiteral("Подтверждение")
+                                 << yesNo << Button::Yes;
+    QTest::newRow("confirm, no by default") << 4 << Button::No << Kind::Confirmation
+                                            << QStringLiteral("Подтверждение") << yesNo << Button::No;
+    QTest::newRow("ok/cancel") << 5 << Button::Cancel << Kind::Confirmation << QStringLiteral("Подтверждение")
+                               << okCancel << Button::Ok;
+    QTest::newRow("standard error box") << 6 << Button::Ok << Kind::Exception << QStringLiteral("Сдобница") << ok
+                                        << Button::Ok;
+}
+
+void TestDialogs::messageBoxes()
+{
+    QFETCH(int, which);
+    QFETCH(Button, scripted);
+    QFETCH(Kind, kind);
+    QFETCH(QString, caption);
+    QFETCH(QList<Button>, buttons);
+    QFETCH(Button, defaultButton);
+    RecordingScript script;
+    DialogScriptInstaller installed(&script);
+    script.pushButton(scripted);
+
+    const QString text = QStringLiteral("Заполните все поля!");
+    Button result = Button::None;
+    switch (which) {
+    case 0: result = Dialogs::error(text); break;
+    case 1: result = Dialogs::warning(text); break;
+    case 2: result = Dialogs::information(text); break;
+    case 3: result = Dialogs::confirm(text); break;
+    case 4: result = Dialogs::confirm(text, Button::No); break;
+    case 5: result = Dialogs::confirmOkCancel(text); break;
+    case 6: Dialogs::showException(text); result = scripted; break;
+    }
+    QCOMPARE(result, scripted);
+    QVERIFY2(!script.unexpected(), qPrintable(script.report()));
+    QCOMPARE(script.prompts().size(), 1);
+    const Prompt &p = script.lastPrompt();
+    QCOMPARE(p.kind, kind);
+    QCOMPARE(p.caption, caption);
+    QCOMPARE(p.text, text);
+    QCOMPARE(p.buttons, buttons);
+    QCOMPARE(p.defaultButton, defaultButton);
+}
+
+void TestDialogs::inputBox_data()
+{
+    QTest::addColumn<Button>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("ok") << Button::Ok << QStringLiteral("3") << QStringLiteral("3");
+    QTest::newRow("ok, emptied") << Button::Ok << QString() << QString();
+    QTest::newRow("cancel gives the default") << Button::Cancel << QStringLiteral("7") << QStringLiteral("1");
+    QTest::newRow("closed gives the default") << Button::Closed << QStringLiteral("7") << QStringLiteral("1");
+}
+
+void TestDialogs::inputBox()
+{
+    QFETCH(Button, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    RecordingScript script;
+    DialogScriptInstaller installed(&script);
+    script.pushText(typed, button);
+
+    QCOMPARE(Dialogs::inputBox(QStringLiteral("Количество"), QStringLiteral("Введите количество:"),
+                               QStringLiteral("1")),
+             result);
+    QCOMPARE(script.prompts().size(), 1);
+    const Prompt &p = script.lastPrompt();
+    QCOMPARE(p.kind, Kind::Input);
+    QCOMPARE(p.caption, QStringLiteral("Количество"));
+    QCOMPARE(p.text, QStringLiteral("Введите количество:"));
+    QCOMPARE(p.value, QStringLiteral("1"));
+    QCOMPARE(p.buttons, (QList<Button>{Button::Ok, Button::Cancel}));
+}
+
+void TestDialogs::openPicture_data()
+{
+    QTest::addColumn<Button>("button");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("chosen") << Button::Ok << QStringLiteral("/tmp/фото.bmp");
+    QTest::newRow("cancelled") << Button::Cancel << QString();
+}
+
+void TestDialogs::openPicture()
+{
+    QFETCH(Button, button);
+    QFETCH(QString, result);
+    RecordingScript script;
+    DialogScriptInstaller installed(&script);
+    script.pushText(QStringLiteral("/tmp/фото.bmp"), button);
+    QCOMPARE(Dialogs::openPicture(QStringLiteral("Bitmaps|*.bmp")), result);
+    QCOMPARE(script.lastPrompt().kind, Kind::OpenPicture);
+    QCOMPARE(script.lastPrompt().text, QStringLiteral("Bitmaps|*.bmp"));
+}
+
+void TestDialogs::qtFileFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("one") << QStringLiteral("Bitmaps|*.bmp") << QStringLiteral("Bitmaps (*.bmp)");
+    QTest::newRow("two") << QStringLiteral("Bitmaps|*.bmp|Все файлы|*.*")
+                         << QStringLiteral("Bitmaps (*.bmp);;Все файлы (*.*)");
+    QTest::newRow("several patterns") << QStringLiteral("Картинки|*.bmp;*.jpg")
+                                      << QStringLiteral("Картинки (*.bmp *.jpg)");
+    QTest::newRow("already Qt") << QStringLiteral("Bitmaps (*.bmp)") << QStringLiteral("Bitmaps (*.bmp)");
+}
+
+void TestDialogs::qtFileFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, qt);
+    QCOMPARE(Dialogs::qtFileFilter(filter), qt);
+}
+
+void TestDialogs::printToPdf()
+{
+    TestSupport::WorkDir dir;
+    RecordingScript script;
+    DialogScriptInstaller installed(&script);
+    const QString pdf = dir.file(QStringLiteral("receipt.pdf"));
+    script.pushText(pdf);
+
+    QPrinter printer;
+    printer.setDocName(QStringLiteral("Listview Print"));
+    QVERIFY(Dialogs::print(&printer));
+    QCOMPARE(printer.outputFormat(), QPrinter::PdfFormat);
+    QCOMPARE(printer.outputFileName(), pdf);
+    QCOMPARE(script.lastPrompt().kind, Kind::Print);
+    QCOMPARE(script.lastPrompt().text, QStringLiteral("Listview Print"));
+}
+
+void TestDialogs::printCancelled()
+{
+    RecordingScript script;
+    DialogScriptInstaller installed(&script);
+    script.pushText(QStringLiteral("/tmp/never.pdf"), Button::Cancel);
+    QPrinter printer;
+    printer.setOutputFileName(QString());
+    QVERIFY(!Dialogs::print(&printer));
+    QVERIFY(printer.outputFileName().isEmpty());
+}
+
+void TestDialogs::unexpectedPrompt()
+{
+    RecordingScript script;
+    DialogScriptInstaller installed(&script);
+    script.pushButton(Button::Yes);
+    QCOMPARE(Dialogs::confirm(QStringLiteral("Delete record?")), Button::Yes);
+    QVERIFY(!script.unexpected());
+
+    // Nothing left: recorded, flagged, and answered as closed without blocking.
+    QCOMPARE(Dialogs::confirm(QStringLiteral("Печатать чек?")), Button::Closed);
+    QCOMPARE(Dialogs::inputBox(QStringLiteral("Количество"), QStringLiteral("Сколько?"), QStringLiteral("1")),
+             QStringLiteral("1"));
+    QVERIFY(script.unexpected());
+    QCOMPARE(script.unexpectedCount(), 2);
+    QCOMPARE(script.prompts().size(), 3);
+    QVERIFY(script.report().contains(QStringLiteral("Печатать чек?")));
+
+    script.clear();
+    QVERIFY(!script.unexpected());
+    QVERIFY(script.prompts().isEmpty());
+}
+
+void TestDialogs::installerRestoresPrevious()
+{
+    QCOMPARE(Dialogs::installedScript(), nullptr);
+    RecordingScript outer, inner;
+    {
+        DialogScriptInstaller a(&outer);
+        {
+            DialogScriptInstaller b(&inner);
+            inner.pushButton(Button::Ok);
+            Dialogs::information(QStringLiteral("Поиск завершен!"));
+        }
+        QCOMPARE(Dialogs::installedScript(), &outer);
+        outer.pushButton(Button::Ok);
+        Dialogs::information(QStringLiteral("Спасибо за покупку!"));
+    }
+    QCOMPARE(Dialogs::installedScript(), nullptr);
+    QCOMPARE(inner.prompts().size(), 1);
+    QCOMPARE(inner.lastPrompt().text, QStringLiteral("Поиск завершен!"));
+    QCOMPARE(outer.prompts().size(), 1);
+    QCOMPARE(outer.lastPrompt().text, QStringLiteral("Спасибо за покупку!"));
+}
+
+SDOBNICA_TEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"

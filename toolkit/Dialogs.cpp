@@ -1,0 +1,249 @@
+#include "toolkit/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStringList>
+
+namespace Dialogs {
+
+namespace {
+
+Script *g_script = nullptr;
+
+const QString kApplicationTitle = QStringLiteral("Сдобница");
+
+QString captionFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::Error:
+        return QStringLiteral("Ошибка");
+    case Kind::Warning:
+        return QStringLiteral("Предупреждение");
+    case Kind::Information:
+        return QStringLiteral("Информация");
+    case Kind::Confirmation:
+        return QStringLiteral("Подтверждение");
+    case Kind::Input:
+        return {};
+    case Kind::OpenPicture:
+        return QStringLiteral("Открыть");
+    case Kind::Print:
+        return QStringLiteral("Печать");
+    case Kind::Exception:
+        return kApplicationTitle;
+    }
+    return {};
+}
+
+QMessageBox::Icon iconFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::Error:
+    case Kind::Exception:
+        return QMessageBox::Critical;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Confirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::Information;
+    }
+}
+
+QMessageBox::StandardButton toStandard(Button button)
+{
+    switch (button) {
+    case Button::Ok:
+        return QMessageBox::Ok;
+    case Button::Cancel:
+        return QMessageBox::Cancel;
+    case Button::Yes:
+        return QMessageBox::Yes;
+    case Button::No:
+        return QMessageBox::No;
+    default:
+        return QMessageBox::NoButton;
+    }
+}
+
+Button fromStandard(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return Button::Ok;
+    case QMessageBox::Cancel:
+        return Button::Cancel;
+    case QMessageBox::Yes:
+        return Button::Yes;
+    case QMessageBox::No:
+        return Button::No;
+    default:
+        return Button::Closed;
+    }
+}
+
+Button messageBox(Kind kind, const QString &text, const QList<Button> &buttons, Button defaultButton)
+{
+    Prompt prompt;
+    prompt.kind = kind;
+    prompt.caption = captionFor(kind);
+    prompt.text = text;
+    prompt.buttons = buttons;
+    prompt.defaultButton = defaultButton;
+    if (g_script)
+        return g_script->answer(prompt).button;
+
+    QMessageBox box(iconFor(kind), prompt.caption, text, QMessageBox::NoButton, dialogParent());
+    for (Button b : buttons)
+        box.addButton(toStandard(b));
+    if (defaultButton != Button::None)
+        box.setDefaultButton(toStandard(defaultButton));
+    // A Yes/No box has no natural escape button; Escape answers No, as the
+    // close box of such a box would.
+    if (buttons.contains(Button::No) && !buttons.contains(Button::Cancel))
+        box.setEscapeButton(box.button(QMessageBox::No));
+    box.exec();
+    if (!box.clickedButton())
+        return Button::Closed;
+    return fromStandard(box.standardButton(box.clickedButton()));
+}
+
+} // namespace
+
+void installScript(Script *script)
+{
+    g_script = script;
+}
+
+Script *installedScript()
+{
+    return g_script;
+}
+
+Button error(const QString &text)
+{
+    return messageBox(Kind::Error, text, {Button::Ok}, Button::Ok);
+}
+
+Button warning(const QString &text)
+{
+    return messageBox(Kind::Warning, text, {Button::Ok}, Button::Ok);
+}
+
+Button information(const QString &text)
+{
+    return messageBox(Kind::Information, text, {Button::Ok}, Button::Ok);
+}
+
+Button confirm(const QString &text, Button defaultButton)
+{
+    return messageBox(Kind::Confirmation, text, {Button::Yes, Button::No}, defaultButton);
+}
+
+Button confirmOkCancel(const QString &text, Button defaultButton)
+{
+    return messageBox(Kind::Confirmation, text, {Button::Ok, Button::Cancel}, defaultButton);
+}
+
+void showException(const QString &message)
+{
+    messageBox(Kind::Exception, message, {Button::Ok}, Button::Ok);
+}
+
+QString inputBox(const QString &caption, const QString &prompt, const QString &defaultValue)
+{
+    if (g_script) {
+        Prompt p;
+        p.kind = Kind::Input;
+        p.caption = caption;
+        p.text = prompt;
+        p.buttons = {Button::Ok, Button::Cancel};
+        p.defaultButton = Button::Ok;
+        p.value = defaultValue;
+        const Answer a = g_script->answer(p);
+        return a.button == Button::Ok ? a.text : defaultValue;
+    }
+
+    QInputDialog dialog(dialogParent());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultValue);
+    if (dialog.exec() != QDialog::Accepted)
+        return defaultValue;
+    return dialog.textValue();
+}
+
+QString qtFileFilter(const QString &filter)
+{
+    // "Bitmaps|*.bmp|All|*.bmp;*.jpg" -> "Bitmaps (*.bmp);;All (*.bmp *.jpg)"
+    if (!filter.contains(QLatin1Char('|')))
+        return filter; // already a Qt filter or a bare pattern
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1).trimmed();
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns);
+    }
+    return result.join(QStringLiteral(";;"));
+}
+
+QString openPicture(const QString &filter)
+{
+    if (g_script) {
+        Prompt p;
+        p.kind = Kind::OpenPicture;
+        p.caption = captionFor(Kind::OpenPicture);
+        p.text = filter;
+        p.buttons = {Button::Ok, Button::Cancel};
+        p.defaultButton = Button::Ok;
+        const Answer a = g_script->answer(p);
+        return a.button == Button::Ok ? a.text : QString();
+    }
+    return QFileDialog::getOpenFileName(dialogParent(), captionFor(Kind::OpenPicture), QString(),
+                                        qtFileFilter(filter));
+}
+
+bool print(QPrinter *printer)
+{
+    if (g_script) {
+        Prompt p;
+        p.kind = Kind::Print;
+        p.caption = captionFor(Kind::Print);
+        p.text = printer ? printer->docName() : QString();
+        p.buttons = {Button::Ok, Button::Cancel};
+        p.defaultButton = Button::Ok;
+        const Answer a = g_script->answer(p);
+        if (a.button != Button::Ok)
+            return false;
+        if (printer && !a.text.isEmpty()) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(a.text);
+        }
+        return true;
+    }
+    QPrintDialog dialog(printer, dialogParent());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QWidget *dialogParent()
+{
+    if (QWidget *w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget *w = QApplication::activeWindow())
+        return w;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w->isVisible() && w->isWindow() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace Dialogs

@@ -1,0 +1,238 @@
+#include "toolkit/Form.h"
+
+#include "toolkit/Command.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+const char *const kDragHandleProperty = "sdobnicaDragHandle";
+}
+
+Form::Form(QWidget *parent) : QDialog(parent)
+{
+    setFrame(Frame::Single, BorderIcons::None);
+    setSizeGripEnabled(false);
+}
+
+void Form::setFrame(Frame frame, BorderIcons icons)
+{
+    // Qt::Window rather than Qt::Dialog: every window is a normal top-level
+    // window with its own task-bar entry.
+    Qt::WindowFlags flags = Qt::Window;
+    if (frame == Frame::Borderless) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        // Caption bar without system menu, so no close box. The maximise icon
+        // is left out as well: Qt adds the system menu (and with it the close
+        // box) to any top-level window given a maximise button, and without a
+        // system menu Windows shows no caption buttons at all anyway.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        Q_UNUSED(icons);
+    }
+    const bool wasVisible = isVisible();
+    setWindowFlags(flags);
+    if (wasVisible)
+        show();
+}
+
+void Form::setClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+void Form::setPlacement(Placement placement)
+{
+    m_placement = placement;
+}
+
+QRegion Form::roundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight)
+{
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    // GDI leaves the last column and row out of the region.
+    --right;
+    --bottom;
+    const int ew = std::min(right - left, std::abs(ellipseWidth));
+    const int eh = std::min(bottom - top, std::abs(ellipseHeight));
+    if (ew < 2 || eh < 2)
+        return QRegion(left, top, std::max(0, right - left), std::max(0, bottom - top));
+
+    // inset[i]: how far row i of the corner ellipse (eh rows) is pulled in on
+    // each side, for the lower half; the upper half mirrors it. Bresenham-style
+    // ellipse stepping (Zingl) as GDI does it, so that the corner pixels match.
+    std::vector<int> inset(std::size_t(eh), 0);
+    const std::int64_t a = ew - 1;
+    const std::int64_t b = eh - 1;
+    const std::int64_t stepX = 8 * b * b;
+    const std::int64_t stepY = 8 * a * a;
+    std::int64_t dx = 4 * b * b * (1 - a);
+    std::int64_t dy = 4 * a * a * (1 + (b % 2));
+    std::int64_t err = dx + dy + a * a * (b % 2);
+    int x = 0;
+    int y = eh / 2;
+    while (x <= ew / 2) {
+        const std::int64_t twice = 2 * err;
+        if (twice >= dx) {
+            ++x;
+            dx += stepX;
+            err += dx;
+        }
+        if (twice <= dy) {
+            ++y;
+            dy += stepY;
+            err += dy;
+            if (y < eh)
+                inset[std::size_t(y)] = x;
+        }
+    }
+
+    QRegion region;
+    const int half = eh / 2;
+    auto addRow = [&](int rowTop, int rowHeight, int in) {
+        const int w = (right - in) - (left + in);
+        if (w > 0 && rowHeight > 0)
+            region += QRect(left + in, rowTop, w, rowHeight);
+    };
+    for (int i = 0; i < half; ++i)
+        addRow(top + i, 1, inset[std::size_t(b - i)]);
+    // The middle band runs from the end of the upper corners to the start of
+    // the lower ones.
+    const int bandTop = top + half;
+    const int bandBottom = bottom - eh + half + 1; // exclusive
+    addRow(bandTop, bandBottom - bandTop, inset[std::size_t(half)]);
+    for (int i = half + 1; i < eh; ++i)
+        addRow(bottom - eh + i, 1, inset[std::size_t(i)]);
+    return region;
+}
+
+void Form::applyRoundedShape()
+{
+    setMask(roundRectRegion(0, 0, width() + 1, height() + 1, 32, 32));
+}
+
+void Form::addDragHandle(QWidget *handle)
+{
+    if (!handle)
+        return;
+    handle->setProperty(kDragHandleProperty, true);
+    handle->installEventFilter(this);
+}
+
+void Form::setEscapeRejects(bool on)
+{
+    m_escapeRejects = on;
+}
+
+void Form::setEnterButton(QAbstractButton *button)
+{
+    m_enterButton = button;
+}
+
+void Form::placeOnScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area =
+        m_placement == Placement::DesktopCentre ? screen->virtualGeometry() : screen->availableGeometry();
+    const QSize size = frameGeometry().size();
+    move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    // Spontaneous shows (restoring from the task bar) are not shows of the
+    // window in the application's sense.
+    if (!event->spontaneous()) {
+        if (!m_placed) {
+            placeOnScreen();
+            m_placed = true;
+        }
+    }
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        runCommand([this] { formShow(); });
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    formCloseRequested();
+}
+
+void Form::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (key == Qt::Key_Escape && plain) {
+        event->accept();
+        if (m_escapeRejects)
+            reject();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
+        event->accept();
+        if (m_enterButton && m_enterButton->isVisible() && m_enterButton->isEnabled())
+            m_enterButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool Form::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *handle = qobject_cast<QWidget *>(watched);
+    if (!handle || !handle->property(kDragHandleProperty).toBool())
+        return QDialog::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        // A press that a child control let through is not on the handle itself.
+        if (handle->childAt(me->position().toPoint()))
+            break;
+        QWindow *window = windowHandle();
+        if (window && window->startSystemMove()) {
+            m_dragging = false;
+            return true;
+        }
+        // No window manager to move us (offscreen, some X11 set-ups): follow
+        // the mouse until the button is released.
+        m_dragging = true;
+        m_dragOffset = me->globalPosition().toPoint() - pos();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            move(me->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragging) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->buttons() == Qt::NoButton)
+                m_dragging = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
