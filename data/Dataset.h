@@ -6,8 +6,10 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class Connection;
+class Statement;
 
 // One query over one table on a connection of its own, with a client-side
 // snapshot of the rows it read (the engine's statement is finished after the
@@ -127,12 +129,32 @@ public:
     static QString quoteLiteral(const QString &value);
 
 Q_SIGNALS:
-    void rowsReset();              // records re-read, filtered, opened or closed
+    void rowsReset();              // records re-read, filtered, opened, closed, added or removed
     void rowChanged(int row);      // one delivered record's values changed
     void currentChanged(int row);  // cursor moved (-1 when none)
     void stateChanged(Dataset::State state);
 
 private:
     struct Private;
+    struct FilterValue;
+
+    void requireActive() const;
+    void requireEditable() const;
+    void requireEditing() const;
+    int requireField(const QString &name) const;
+    int requireFieldIndex(int index) const;
+    void moveCursor(int row);
+    void setState(State state);
+    // Moving away from a pending record posts it when changed, else drops it.
+    void checkBrowseMode();
+    std::vector<QVariant> readRecord(qint64 rowId);
+    QString sameAsReadCondition() const;
+    void bindAsRead(Statement &statement, int firstIndex, int row) const;
+    FilterValue compileFilter() const;
+    bool matches(const FilterValue &filter, int row) const;
+    bool rowMatchesFilter(int row) const;
+    void applyFilterView();
+    void refilter();
+
     std::unique_ptr<Private> d;
 };

@@ -1,1 +1,95 @@
-int main(){return 0;}
+// sdobnica-db: creates the database files the application works with.
+#include "data/AppError.h"
+#include "tools/dbtool/DbTool.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Command
+{
+    const char *name;
+    const char *usage;
+    const char *summary;
+    std::function<int(const QStringList &args)> run;
+};
+
+void printErr(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+// create [--demo] [DIR]
+int createCommand(const QStringList &args)
+{
+    bool demo = false;
+    QString dir;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--demo")) {
+            demo = true;
+        } else if (arg.startsWith(u'-')) {
+            printErr(QStringLiteral("Неизвестный параметр: %1").arg(arg));
+            return 2;
+        } else if (dir.isEmpty()) {
+            dir = arg;
+        } else {
+            printErr(QStringLiteral("Лишний аргумент: %1").arg(arg));
+            return 2;
+        }
+    }
+    DbTool::createDatabases(dir.isEmpty() ? QStringLiteral(".") : dir, demo);
+    return 0;
+}
+
+const QList<Command> &commands()
+{
+    static const QList<Command> list = {
+        {"create", "create [--demo] [DIR]",
+         "создать sotr.mdb и tovar.mdb в папке DIR (по умолчанию текущая); --demo заполняет их примерами",
+         createCommand},
+    };
+    return list;
+}
+
+void printUsage(FILE *out)
+{
+    QString text = QStringLiteral("Использование: sdobnica-db КОМАНДА [ПАРАМЕТРЫ]\n\nКоманды:\n");
+    for (const Command &c : commands())
+        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(c.usage), QString::fromUtf8(c.summary));
+    std::fputs(text.toLocal8Bit().constData(), out);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        printUsage(stderr);
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
+        printUsage(stdout);
+        return 0;
+    }
+    for (const Command &c : commands()) {
+        if (name == QLatin1String(c.name)) {
+            try {
+                return c.run(args);
+            } catch (const AppError &e) {
+                printErr(e.message());
+                return 1;
+            }
+        }
+    }
+    printErr(QStringLiteral("Неизвестная команда: %1").arg(name));
+    printUsage(stderr);
+    return 2;
+}

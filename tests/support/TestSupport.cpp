@@ -1,1 +1,56 @@
 #include "TestSupport.h"
+
+#include "tools/dbtool/DbTool.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+
+namespace TestSupport {
+
+void initApplication()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+WorkDir::WorkDir() : m_previous(QDir::currentPath())
+{
+    if (!m_dir.isValid())
+        qFatal("cannot create a temporary folder: %s", qPrintable(m_dir.errorString()));
+    if (!QDir::setCurrent(m_dir.path()))
+        qFatal("cannot enter %s", qPrintable(m_dir.path()));
+}
+
+WorkDir::~WorkDir()
+{
+    QDir::setCurrent(m_previous);
+}
+
+QString WorkDir::path() const
+{
+    return m_dir.path();
+}
+
+QString WorkDir::file(const QString &name) const
+{
+    return m_dir.filePath(name);
+}
+
+void WorkDir::createDatabases(bool demo) const
+{
+    DbTool::createDatabases(m_dir.path(), demo);
+}
+
+QString fixture(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SDOBNICA_TEST_FIXTURES");
+    return QDir(dir.isEmpty() ? QStringLiteral("tests/fixtures") : dir).filePath(name);
+}
+
+QString buildDir()
+{
+    return qEnvironmentVariable("SDOBNICA_BUILD_DIR");
+}
+
+} // namespace TestSupport

@@ -1,0 +1,1214 @@
+#include "data/Dataset.h"
+
+#include "data/AppError.h"
+#include "data/Connection.h"
+#include "data/DateText.h"
+#include "data/NumberText.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+using FieldType = Dataset::FieldType;
+
+QString quoted(const QString &name)
+{
+    return QStringLiteral("«%1»").arg(name);
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString s = name;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + s + u'"';
+}
+
+QString unquoteIdent(const QString &name)
+{
+    if (name.size() >= 2) {
+        const QChar f = name.front(), l = name.back();
+        if ((f == u'[' && l == u']') || (f == u'`' && l == u'`'))
+            return name.mid(1, name.size() - 2);
+        if (f == u'"' && l == u'"')
+            return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    return name;
+}
+
+// "select * from <table>" in any spacing and case: the records of one table,
+// which can be edited because each keeps its rowid.
+QString wholeTableOf(const QString &sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*select\\s*\\*\\s*from\\s+(\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|`[^`]+`|[\\p{L}\\p{N}_№$]+)"
+                       "\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(sql);
+    return m.hasMatch() ? unquoteIdent(m.captured(1)) : QString();
+}
+
+bool sameIgnoringLatinCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+FieldType typeFromDecl(const QString &decl)
+{
+    const QString t = decl.toUpper();
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return FieldType::Date;
+    if (t.contains(QLatin1String("INT")))
+        return FieldType::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return FieldType::Text;
+    if (t.contains(QLatin1String("BLOB")))
+        return FieldType::Blob;
+    return FieldType::Float; // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL, MONEY...
+}
+
+FieldType typeFromKind(Statement::Kind kind)
+{
+    switch (kind) {
+    case Statement::Kind::Integer:
+        return FieldType::Integer;
+    case Statement::Kind::Float:
+        return FieldType::Float;
+    case Statement::Kind::Blob:
+        return FieldType::Blob;
+    default:
+        return FieldType::Text;
+    }
+}
+
+inline int digit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : -1000;
+}
+
+// Only the exact ISO form becomes a QDate, so that writing it back reproduces
+// the stored text (the optimistic check compares with what was read).
+inline bool parseIso(const char *p, int n, QDate *out)
+{
+    if (n != 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const int y = digit(p[0]) * 1000 + digit(p[1]) * 100 + digit(p[2]) * 10 + digit(p[3]);
+    const int m = digit(p[5]) * 10 + digit(p[6]);
+    const int d = digit(p[8]) * 10 + digit(p[9]);
+    if (y < 1 || m < 1 || d < 1)
+        return false;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return false;
+    *out = date;
+    return true;
+}
+
+inline QVariant readCell(const Statement &st, int column, FieldType type)
+{
+    switch (st.columnKind(column)) {
+    case Statement::Kind::Null:
+        return {};
+    case Statement::Kind::Integer:
+        return QVariant(st.columnInt64(column));
+    case Statement::Kind::Float:
+        return QVariant(st.columnDouble(column));
+    case Statement::Kind::Text: {
+        int n = 0;
+        const char *p = st.columnUtf8(column, &n);
+        if (type == FieldType::Date) {
+            QDate date;
+            if (parseIso(p, n, &date))
+                return QVariant(date);
+        }
+        return QVariant(QString::fromUtf8(p, n));
+    }
+    case Statement::Kind::Blob:
+        return QVariant(st.columnBlob(column));
+    }
+    return {};
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+        return true;
+    default:
+        return false;
+    }
+}
+
+AppError notADate(const QString &text)
+{
+    return AppError(QStringLiteral("'%1' is not a valid date").arg(text));
+}
+
+const QString kConflict = QStringLiteral(
+    "Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
+
+} // namespace
+
+struct Dataset::Private
+{
+    QString connectionText;
+    QString sql;
+    QList<QPair<QString, QVariant>> parameters;
+
+    std::unique_ptr<Connection> connection;
+    bool active = false;
+    State state = State::Inactive;
+
+    // Snapshot: one rowid per record (0 when the statement has none) and the
+    // cells row after row.
+    QString table;
+    QStringList names;
+    QVector<FieldType> types;
+    int columns = 0;
+    std::vector<qint64> rowIds;
+    std::vector<QVariant> cells;
+
+    // Delivered records while a filter is in force.
+    bool viewActive = false;
+    std::vector<int> view;
+
+    int cursor = -1;
+    bool eof = true;
+    bool bof = true;
+
+    std::vector<QVariant> pending;
+    std::vector<char> pendingSet;
+
+    QString filterText;
+    bool filtered = false;
+
+    int rowCount() const { return int(rowIds.size()); }
+    int delivered() const { return viewActive ? int(view.size()) : rowCount(); }
+    int rowOf(int d) const { return viewActive ? view[size_t(d)] : d; }
+    const QVariant &cell(int row, int column) const { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
+    QVariant &cell(int row, int column) { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
+
+    Connection &ensureConnection()
+    {
+        if (!connection)
+            connection = std::make_unique<Connection>(connectionText);
+        return *connection;
+    }
+
+    void bindParameters(Statement &st) const
+    {
+        for (int i = 1, n = st.parameterCount(); i <= n; ++i) {
+            QString name = st.parameterName(i);
+            if (name.isEmpty())
+                throw AppError(QStringLiteral("Параметры запроса должны быть именованными (:имя)."));
+            name.remove(0, 1);
+            bool found = false;
+            for (const auto &p : parameters) {
+                if (sameIgnoringLatinCase(p.first, name)) {
+                    st.bind(i, p.second);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                throw AppError(QStringLiteral("Не задано значение параметра «:%1» запроса.").arg(name));
+        }
+    }
+};
+
+Dataset::Dataset(QString connectionText, QString sql, QObject *parent) : QObject(parent), d(new Private)
+{
+    d->connectionText = std::move(connectionText);
+    d->sql = std::move(sql);
+}
+
+Dataset::~Dataset() = default;
+
+QString Dataset::connectionText() const
+{
+    return d->connectionText;
+}
+
+// Statement
+
+void Dataset::clearSql()
+{
+    close();
+    d->sql.clear();
+}
+
+void Dataset::addSql(const QString &line)
+{
+    close();
+    d->sql = d->sql.isEmpty() ? line : d->sql + u'\n' + line;
+}
+
+void Dataset::setSql(const QString &text)
+{
+    close();
+    d->sql = text;
+}
+
+QString Dataset::sql() const
+{
+    return d->sql;
+}
+
+void Dataset::setParameter(const QString &name, const QVariant &value)
+{
+    QString key = name;
+    if (key.startsWith(u':') || key.startsWith(u'@') || key.startsWith(u'$'))
+        key.remove(0, 1);
+    for (auto &p : d->parameters) {
+        if (sameIgnoringLatinCase(p.first, key)) {
+            p.second = value;
+            return;
+        }
+    }
+    d->parameters.append({key, value});
+}
+
+void Dataset::clearParameters()
+{
+    d->parameters.clear();
+}
+
+// Opening and closing
+
+void Dataset::open()
+{
+    if (d->active)
+        return;
+    if (d->sql.trimmed().isEmpty())
+        throw AppError(QStringLiteral("Текст запроса пуст."));
+
+    Connection &conn = d->ensureConnection();
+    const QString table = wholeTableOf(d->sql);
+    const QString readSql = table.isEmpty() ? d->sql : QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(table);
+    Statement st(conn, readSql);
+    if (table.isEmpty() && !st.isReadOnly())
+        throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
+    d->bindParameters(st);
+
+    const int offset = table.isEmpty() ? 0 : 1;
+    const int columns = st.columnCount() - offset;
+    QStringList names;
+    QVector<FieldType> types;
+    QVector<bool> inferred;
+    for (int c = 0; c < columns; ++c) {
+        names.append(st.columnName(c + offset));
+        const QString decl = st.columnDeclType(c + offset);
+        types.append(decl.isEmpty() ? FieldType::Text : typeFromDecl(decl));
+        inferred.append(decl.isEmpty());
+    }
+
+    std::vector<qint64> rowIds;
+    std::vector<QVariant> cells;
+    while (st.step()) {
+        rowIds.push_back(offset ? st.columnInt64(0) : 0);
+        for (int c = 0; c < columns; ++c)
+            cells.push_back(readCell(st, c + offset, types[c]));
+    }
+    // Expressions have no declared type: take the first stored value's.
+    for (int c = 0; c < columns; ++c) {
+        if (!inferred[c])
+            continue;
+        for (size_t r = 0; r < rowIds.size(); ++r) {
+            const QVariant &v = cells[r * size_t(columns) + size_t(c)];
+            if (!v.isValid())
+                continue;
+            types[c] = v.typeId() == QMetaType::Double     ? FieldType::Float
+                       : v.typeId() == QMetaType::LongLong ? FieldType::Integer
+                       : v.typeId() == QMetaType::QByteArray ? FieldType::Blob
+                                                             : FieldType::Text;
+            break;
+        }
+    }
+
+    d->table = table;
+    d->names = names;
+    d->types = types;
+    d->columns = columns;
+    d->rowIds = std::move(rowIds);
+    d->cells = std::move(cells);
+    d->active = true;
+    d->state = State::Browse;
+    d->pending.clear();
+    d->pendingSet.clear();
+
+    std::optional<AppError> filterError;
+    try {
+        applyFilterView();
+    } catch (const AppError &e) {
+        filterError = e;
+    }
+    d->cursor = d->delivered() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->delivered() == 0;
+    Q_EMIT stateChanged(d->state);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(d->cursor);
+    if (filterError)
+        throw *filterError;
+}
+
+void Dataset::close()
+{
+    const bool wasActive = d->active;
+    d->active = false;
+    d->state = State::Inactive;
+    d->pending.clear();
+    d->pendingSet.clear();
+    d->rowIds.clear();
+    d->rowIds.shrink_to_fit();
+    d->cells.clear();
+    d->cells.shrink_to_fit();
+    d->view.clear();
+    d->viewActive = false;
+    d->cursor = -1;
+    d->eof = d->bof = true;
+    d->connection.reset();
+    if (wasActive) {
+        Q_EMIT stateChanged(State::Inactive);
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged(-1);
+    }
+}
+
+bool Dataset::isActive() const
+{
+    return d->active;
+}
+
+void Dataset::setActive(bool active)
+{
+    if (active)
+        open();
+    else
+        close();
+}
+
+void Dataset::reload()
+{
+    close();
+    open();
+}
+
+void Dataset::execSql()
+{
+    close();
+    if (d->sql.trimmed().isEmpty())
+        throw AppError(QStringLiteral("Текст запроса пуст."));
+    Connection &conn = d->ensureConnection();
+    Statement st(conn, d->sql);
+    d->bindParameters(st);
+    if (!st.isReadOnly())
+        conn.requireWritable();
+    while (st.step()) {
+    }
+}
+
+// Cursor
+
+void Dataset::moveCursor(int row)
+{
+    if (d->cursor == row)
+        return;
+    d->cursor = row;
+    Q_EMIT currentChanged(row);
+}
+
+void Dataset::requireActive() const
+{
+    if (!d->active)
+        throw AppError(QStringLiteral("Набор данных закрыт: операция невозможна."));
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (d->state == State::Insert || d->state == State::Edit) {
+        if (isModified())
+            post();
+        else
+            cancel();
+    }
+}
+
+void Dataset::first()
+{
+    requireActive();
+    checkBrowseMode();
+    const int n = d->delivered();
+    moveCursor(n > 0 ? 0 : -1);
+    d->bof = true;
+    d->eof = n == 0;
+}
+
+void Dataset::next()
+{
+    requireActive();
+    checkBrowseMode();
+    const int n = d->delivered();
+    if (d->cursor + 1 < n) {
+        moveCursor(d->cursor + 1);
+        d->bof = d->eof = false;
+    } else {
+        d->eof = true;
+        d->bof = n == 0;
+    }
+}
+
+void Dataset::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    const int n = d->delivered();
+    if (d->cursor > 0) {
+        moveCursor(d->cursor - 1);
+        d->bof = d->eof = false;
+    } else {
+        d->bof = true;
+        d->eof = n == 0;
+    }
+}
+
+void Dataset::last()
+{
+    requireActive();
+    checkBrowseMode();
+    const int n = d->delivered();
+    moveCursor(n - 1);
+    d->eof = true;
+    d->bof = n == 0;
+}
+
+bool Dataset::eof() const
+{
+    return !d->active || d->eof;
+}
+
+bool Dataset::bof() const
+{
+    return !d->active || d->bof;
+}
+
+bool Dataset::isEmpty() const
+{
+    return !d->active || d->delivered() == 0;
+}
+
+int Dataset::recordCount() const
+{
+    return d->active ? d->delivered() : 0;
+}
+
+int Dataset::recNo() const
+{
+    if (!d->active || d->state == State::Insert || d->cursor < 0)
+        return -1;
+    return d->cursor + 1;
+}
+
+void Dataset::setRecNo(int recNo)
+{
+    requireActive();
+    checkBrowseMode();
+    const int n = d->delivered();
+    if (n == 0)
+        return;
+    moveCursor(qBound(1, recNo, n) - 1);
+    d->bof = d->eof = false;
+}
+
+int Dataset::currentRow() const
+{
+    if (!d->active || d->state == State::Insert)
+        return -1;
+    return d->cursor;
+}
+
+// Columns
+
+int Dataset::fieldCount() const
+{
+    return d->columns;
+}
+
+QString Dataset::fieldName(int index) const
+{
+    return index >= 0 && index < d->columns ? d->names[index] : QString();
+}
+
+Dataset::FieldType Dataset::fieldType(int index) const
+{
+    return index >= 0 && index < d->columns ? d->types[index] : FieldType::Text;
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < d->columns; ++i)
+        if (sameIgnoringLatinCase(d->names[i], name))
+            return i;
+    return -1;
+}
+
+int Dataset::requireField(const QString &name) const
+{
+    requireActive();
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw AppError(QStringLiteral("Поле %1 не найдено.").arg(quoted(name)));
+    return i;
+}
+
+int Dataset::requireFieldIndex(int index) const
+{
+    requireActive();
+    if (index < 0 || index >= d->columns)
+        throw AppError(QStringLiteral("Поля с номером %1 нет: в наборе данных %2 полей.")
+                           .arg(index)
+                           .arg(d->columns));
+    return index;
+}
+
+// Current record
+
+QVariant Dataset::fieldValue(int index) const
+{
+    requireFieldIndex(index);
+    if (d->state == State::Insert || d->state == State::Edit)
+        return d->pending[size_t(index)];
+    if (d->cursor < 0)
+        return {};
+    return d->cell(d->rowOf(d->cursor), index);
+}
+
+QVariant Dataset::fieldValue(const QString &name) const
+{
+    return fieldValue(requireField(name));
+}
+
+QString Dataset::fieldText(int index) const
+{
+    return displayText(fieldValue(index), d->types[requireFieldIndex(index)]);
+}
+
+QString Dataset::fieldText(const QString &name) const
+{
+    return fieldText(requireField(name));
+}
+
+double Dataset::fieldFloat(const QString &name) const
+{
+    const QVariant v = fieldValue(name);
+    if (!v.isValid())
+        return 0;
+    if (isNumber(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QDate) // days since 30.12.1899, as date-times count
+        return double(QDate(1899, 12, 30).daysTo(v.toDate()));
+    if (v.typeId() == QMetaType::QString)
+        return NumberText::parseFloat(v.toString());
+    throw AppError(QStringLiteral("Значение поля %1 не является числом.").arg(quoted(name)));
+}
+
+bool Dataset::fieldIsNull(const QString &name) const
+{
+    return !fieldValue(name).isValid();
+}
+
+// Any delivered record
+
+QVariant Dataset::value(int row, int column) const
+{
+    if (!d->active || row < 0 || row >= d->delivered() || column < 0 || column >= d->columns)
+        return {};
+    return d->cell(d->rowOf(row), column);
+}
+
+QString Dataset::text(int row, int column) const
+{
+    if (column < 0 || column >= d->columns)
+        return {};
+    return displayText(value(row, column), d->types[column]);
+}
+
+qint64 Dataset::rowId(int row) const
+{
+    if (!d->active || row < 0 || row >= d->delivered() || d->table.isEmpty())
+        return -1;
+    return d->rowIds[size_t(d->rowOf(row))];
+}
+
+QString Dataset::displayText(const QVariant &value, FieldType type)
+{
+    if (!value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return NumberText::formatFloat(value.toDouble());
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        return type == FieldType::Float ? NumberText::formatFloat(value.toDouble())
+                                        : NumberText::formatInt(value.toLongLong());
+    case QMetaType::QDate:
+        return DateText::toDisplay(value.toDate());
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray());
+    case QMetaType::QString:
+        if (type == FieldType::Date) {
+            if (const auto date = DateText::parseStored(value.toString()))
+                return DateText::toDisplay(*date);
+        }
+        return value.toString();
+    default:
+        return value.toString();
+    }
+}
+
+// Editing
+
+Dataset::State Dataset::state() const
+{
+    return d->state;
+}
+
+void Dataset::setState(State state)
+{
+    if (d->state == state)
+        return;
+    d->state = state;
+    Q_EMIT stateChanged(state);
+}
+
+void Dataset::requireEditable() const
+{
+    requireActive();
+    if (d->table.isEmpty())
+        throw AppError(QStringLiteral("Записи этого запроса нельзя изменять: он только читает данные."));
+}
+
+void Dataset::requireEditing() const
+{
+    requireActive();
+    if (d->state != State::Insert && d->state != State::Edit)
+        throw AppError(QStringLiteral("Запись не открыта для изменения: сначала начните добавление или правку."));
+}
+
+void Dataset::insert()
+{
+    requireEditable();
+    checkBrowseMode();
+    d->pending.assign(size_t(d->columns), QVariant());
+    d->pendingSet.assign(size_t(d->columns), 0);
+    setState(State::Insert);
+    Q_EMIT currentChanged(-1);
+}
+
+void Dataset::edit()
+{
+    requireEditable();
+    if (d->state == State::Edit || d->state == State::Insert)
+        return;
+    if (d->cursor < 0)
+        throw AppError(QStringLiteral("Нет текущей записи: изменять нечего."));
+    const int row = d->rowOf(d->cursor);
+    d->pending.assign(d->cells.begin() + qsizetype(row) * d->columns,
+                      d->cells.begin() + qsizetype(row + 1) * d->columns);
+    d->pendingSet.assign(size_t(d->columns), 0);
+    setState(State::Edit);
+}
+
+QVariant Dataset::convertText(const QString &name, const QString &text) const
+{
+    const int i = requireField(name);
+    switch (d->types[i]) {
+    case FieldType::Integer:
+        if (text.isEmpty())
+            return {};
+        return QVariant(qlonglong(NumberText::parseInt(text)));
+    case FieldType::Float:
+        if (text.isEmpty())
+            return {};
+        return QVariant(NumberText::parseFloat(text));
+    case FieldType::Date: {
+        if (text.isEmpty())
+            return {};
+        const auto date = DateText::parseDisplay(text);
+        if (!date)
+            throw notADate(text);
+        return QVariant(*date);
+    }
+    case FieldType::Blob:
+        return QVariant(text.toUtf8());
+    case FieldType::Text:
+        break;
+    }
+    return QVariant(text);
+}
+
+void Dataset::setFieldText(const QString &name, const QString &text)
+{
+    requireEditing();
+    const int i = requireField(name);
+    QVariant v = convertText(name, text); // throws before anything changes
+    d->pending[size_t(i)] = std::move(v);
+    d->pendingSet[size_t(i)] = 1;
+}
+
+void Dataset::setFieldValue(const QString &name, const QVariant &value)
+{
+    requireEditing();
+    const int i = requireField(name);
+    QVariant v;
+    if (value.isValid() && !value.isNull()) {
+        const FieldType t = d->types[i];
+        if (value.typeId() == QMetaType::QString) {
+            v = convertText(name, value.toString());
+        } else if (t == FieldType::Float && isNumber(value)) {
+            v = QVariant(value.toDouble());
+        } else if (t == FieldType::Integer && isNumber(value)) {
+            v = QVariant(value.toLongLong());
+        } else if (t == FieldType::Date && value.canConvert<QDate>() && value.toDate().isValid()) {
+            v = QVariant(value.toDate());
+        } else {
+            v = value;
+        }
+    }
+    d->pending[size_t(i)] = std::move(v);
+    d->pendingSet[size_t(i)] = 1;
+}
+
+void Dataset::clearField(const QString &name)
+{
+    requireEditing();
+    const int i = requireField(name);
+    d->pending[size_t(i)] = QVariant();
+    d->pendingSet[size_t(i)] = 1;
+}
+
+void Dataset::loadFromFile(const QString &name, const QString &path)
+{
+    requireEditing();
+    const int i = requireField(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(quoted(path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("Не удалось прочитать файл %1: %2").arg(quoted(path), file.errorString()));
+    if (bytes.isNull())
+        bytes = QByteArray("", 0);
+    d->pending[size_t(i)] = QVariant(bytes);
+    d->pendingSet[size_t(i)] = 1;
+}
+
+bool Dataset::isModified() const
+{
+    for (char set : d->pendingSet)
+        if (set)
+            return true;
+    return false;
+}
+
+// Reads one record of the table by rowid into a row of cells.
+std::vector<QVariant> Dataset::readRecord(qint64 rowId)
+{
+    Statement st(*d->connection, QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(d->table) +
+                                     QStringLiteral(" WHERE rowid = ?"));
+    st.bind(1, QVariant(rowId));
+    if (!st.step())
+        throw AppError(kConflict);
+    if (st.columnCount() - 1 != d->columns)
+        throw AppError(QStringLiteral("Структура таблицы %1 изменилась. Откройте данные заново.").arg(quoted(d->table)));
+    std::vector<QVariant> row;
+    row.reserve(size_t(d->columns));
+    for (int c = 0; c < d->columns; ++c)
+        row.push_back(readCell(st, c + 1, d->types[c]));
+    return row;
+}
+
+// "AND "c" IS ?" for every column: the row must still hold what was read.
+QString Dataset::sameAsReadCondition() const
+{
+    QString where = QStringLiteral(" WHERE rowid = ?");
+    for (int c = 0; c < d->columns; ++c)
+        where += QStringLiteral(" AND ") + quoteIdent(d->names[c]) + QStringLiteral(" IS ?");
+    return where;
+}
+
+void Dataset::bindAsRead(Statement &st, int first, int row) const
+{
+    st.bind(first, QVariant(d->rowIds[size_t(row)]));
+    for (int c = 0; c < d->columns; ++c)
+        st.bind(first + 1 + c, d->cell(row, c));
+}
+
+void Dataset::post()
+{
+    requireEditing();
+    Connection &conn = d->ensureConnection();
+
+    if (d->state == State::Edit && !isModified()) {
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit && d->cursor < 0)
+        throw AppError(QStringLiteral("Нет текущей записи: изменять нечего."));
+
+    std::vector<QVariant> stored;
+    qint64 newRowId = 0;
+    conn.begin();
+    try {
+        if (d->state == State::Insert) {
+            QStringList cols, marks;
+            for (int c = 0; c < d->columns; ++c) {
+                if (d->pendingSet[size_t(c)]) {
+                    cols << quoteIdent(d->names[c]);
+                    marks << QStringLiteral("?");
+                }
+            }
+            const QString sql = cols.isEmpty()
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(d->table))
+                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(quoteIdent(d->table), cols.join(u','), marks.join(u','));
+            Statement st(conn, sql);
+            int i = 1;
+            for (int c = 0; c < d->columns; ++c)
+                if (d->pendingSet[size_t(c)])
+                    st.bind(i++, d->pending[size_t(c)]);
+            st.step();
+            newRowId = conn.lastInsertRowId();
+            stored = readRecord(newRowId);
+        } else {
+            const int row = d->rowOf(d->cursor);
+            QStringList sets;
+            for (int c = 0; c < d->columns; ++c)
+                if (d->pendingSet[size_t(c)])
+                    sets << quoteIdent(d->names[c]) + QStringLiteral(" = ?");
+            Statement st(conn, QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(d->table), sets.join(u',')) +
+                                   sameAsReadCondition());
+            int i = 1;
+            for (int c = 0; c < d->columns; ++c)
+                if (d->pendingSet[size_t(c)])
+                    st.bind(i++, d->pending[size_t(c)]);
+            bindAsRead(st, i, row);
+            st.step();
+            if (conn.changes() == 0)
+                throw AppError(kConflict);
+            stored = readRecord(d->rowIds[size_t(row)]);
+        }
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+
+    if (d->state == State::Insert) {
+        const int row = d->rowCount();
+        d->rowIds.push_back(newRowId);
+        for (auto &v : stored)
+            d->cells.push_back(std::move(v));
+        int deliveredRow = row;
+        if (d->viewActive) {
+            bool match = false;
+            try {
+                match = rowMatchesFilter(row);
+            } catch (const AppError &) {
+            }
+            if (match) {
+                d->view.push_back(row);
+                deliveredRow = int(d->view.size()) - 1;
+            } else {
+                deliveredRow = d->cursor >= 0 ? d->cursor : (d->view.empty() ? -1 : 0);
+            }
+        }
+        d->pending.clear();
+        d->pendingSet.clear();
+        d->cursor = deliveredRow;
+        d->bof = d->eof = false;
+        setState(State::Browse);
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged(d->cursor);
+    } else {
+        const int row = d->rowOf(d->cursor);
+        for (int c = 0; c < d->columns; ++c)
+            d->cell(row, c) = std::move(stored[size_t(c)]);
+        d->pending.clear();
+        d->pendingSet.clear();
+        setState(State::Browse);
+        Q_EMIT rowChanged(d->cursor);
+    }
+}
+
+void Dataset::cancel()
+{
+    if (d->state != State::Insert && d->state != State::Edit)
+        return;
+    const bool wasInsert = d->state == State::Insert;
+    d->pending.clear();
+    d->pendingSet.clear();
+    setState(State::Browse);
+    if (wasInsert)
+        Q_EMIT currentChanged(d->cursor);
+}
+
+void Dataset::remove()
+{
+    requireEditable();
+    if (d->state == State::Insert) { // deleting a record not yet written drops it
+        cancel();
+        return;
+    }
+    if (d->state == State::Edit)
+        cancel();
+    if (d->cursor < 0)
+        throw AppError(QStringLiteral("Нет текущей записи: удалять нечего."));
+    Connection &conn = d->ensureConnection();
+    const int row = d->rowOf(d->cursor);
+    conn.begin();
+    try {
+        Statement st(conn, QStringLiteral("DELETE FROM ") + quoteIdent(d->table) + sameAsReadCondition());
+        bindAsRead(st, 1, row);
+        st.step();
+        if (conn.changes() == 0)
+            throw AppError(kConflict);
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+
+    d->rowIds.erase(d->rowIds.begin() + row);
+    d->cells.erase(d->cells.begin() + qsizetype(row) * d->columns, d->cells.begin() + qsizetype(row + 1) * d->columns);
+    if (d->viewActive) {
+        d->view.erase(d->view.begin() + d->cursor);
+        for (int &r : d->view)
+            if (r > row)
+                --r;
+    }
+    const int n = d->delivered();
+    d->cursor = n == 0 ? -1 : qMin(d->cursor, n - 1);
+    d->bof = d->eof = n == 0;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(d->cursor);
+}
+
+qint64 Dataset::currentRowId() const
+{
+    if (!d->active || d->state == State::Insert || d->cursor < 0 || d->table.isEmpty())
+        return -1;
+    return d->rowIds[size_t(d->rowOf(d->cursor))];
+}
+
+bool Dataset::locateRowId(qint64 rowId)
+{
+    requireActive();
+    const int n = d->delivered();
+    for (int i = 0; i < n; ++i) {
+        if (d->rowIds[size_t(d->rowOf(i))] == rowId) {
+            checkBrowseMode();
+            moveCursor(i);
+            d->bof = d->eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Filter
+
+namespace {
+
+struct FilterTerm
+{
+    QString column;
+    QString literal;
+};
+
+std::optional<FilterTerm> parseFilter(const QString &expression)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|[^\\s='\"\\[]+)\\s*=\\s*'((?:[^']|'')*)'\\s*$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = re.match(expression);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString literal = m.captured(2);
+    literal.replace(QStringLiteral("''"), QStringLiteral("'"));
+    return FilterTerm{unquoteIdent(m.captured(1)), literal};
+}
+
+} // namespace
+
+struct Dataset::FilterValue
+{
+    int column = -1;
+    FieldType type = FieldType::Text;
+    QString text;
+    double number = 0;
+    QDate date;
+};
+
+Dataset::FilterValue Dataset::compileFilter() const
+{
+    const auto term = parseFilter(d->filterText);
+    if (!term)
+        throw AppError(QStringLiteral("Неверное условие отбора %1: ожидается Поле = 'значение'.").arg(quoted(d->filterText)));
+    FilterValue f;
+    f.column = fieldIndex(term->column);
+    if (f.column < 0)
+        throw AppError(QStringLiteral("Поле %1 не найдено.").arg(quoted(term->column)));
+    f.type = d->types[f.column];
+    switch (f.type) {
+    case FieldType::Integer:
+        f.number = NumberText::parseInt(term->literal);
+        break;
+    case FieldType::Float:
+        f.number = NumberText::parseFloat(term->literal);
+        break;
+    case FieldType::Date: {
+        const auto date = DateText::parseDisplay(term->literal);
+        if (!date)
+            throw notADate(term->literal);
+        f.date = *date;
+        break;
+    }
+    case FieldType::Blob:
+        throw AppError(QStringLiteral("По полю %1 отбирать нельзя.").arg(quoted(term->column)));
+    case FieldType::Text:
+        f.text = term->literal;
+        break;
+    }
+    return f;
+}
+
+bool Dataset::matches(const FilterValue &f, int row) const
+{
+    const QVariant &v = d->cell(row, f.column);
+    if (!v.isValid())
+        return false;
+    switch (f.type) {
+    case FieldType::Text:
+        return v.typeId() == QMetaType::QString ? v.toString() == f.text : displayText(v, f.type) == f.text;
+    case FieldType::Integer:
+    case FieldType::Float: {
+        if (isNumber(v))
+            return v.toDouble() == f.number;
+        double x = 0;
+        return v.typeId() == QMetaType::QString && NumberText::tryParseFloat(v.toString(), &x) && x == f.number;
+    }
+    case FieldType::Date: {
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate() == f.date;
+        const auto date = DateText::parseStored(v.toString());
+        return date && *date == f.date;
+    }
+    case FieldType::Blob:
+        break;
+    }
+    return false;
+}
+
+bool Dataset::rowMatchesFilter(int row) const
+{
+    return matches(compileFilter(), row);
+}
+
+void Dataset::applyFilterView()
+{
+    d->viewActive = false;
+    d->view.clear();
+    if (!d->filtered || d->filterText.trimmed().isEmpty())
+        return;
+    FilterValue f;
+    try {
+        f = compileFilter();
+    } catch (...) {
+        d->filtered = false; // a filter that cannot apply delivers everything
+        throw;
+    }
+    std::vector<int> view;
+    for (int r = 0, n = d->rowCount(); r < n; ++r)
+        if (matches(f, r))
+            view.push_back(r);
+    d->view = std::move(view);
+    d->viewActive = true;
+}
+
+void Dataset::refilter()
+{
+    if (!d->active)
+        return;
+    checkBrowseMode();
+    std::optional<AppError> error;
+    try {
+        applyFilterView();
+    } catch (const AppError &e) {
+        error = e;
+    }
+    d->cursor = d->delivered() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->delivered() == 0;
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(d->cursor);
+    if (error)
+        throw *error;
+}
+
+void Dataset::setFilter(const QString &expression)
+{
+    d->filterText = expression;
+    if (d->filtered)
+        refilter();
+}
+
+QString Dataset::filter() const
+{
+    return d->filterText;
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (d->filtered == on)
+        return;
+    d->filtered = on;
+    refilter();
+}
+
+bool Dataset::filtered() const
+{
+    return d->filtered;
+}
+
+QString Dataset::quoteLiteral(const QString &value)
+{
+    QString s = value;
+    s.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + s + u'\'';
+}
