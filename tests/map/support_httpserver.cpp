@@ -1,0 +1,72 @@
+#include "support_httpserver.h"
+
+#include <QTcpSocket>
+
+LocalHttpServer::LocalHttpServer()
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("cannot listen on 127.0.0.1");
+}
+
+QUrl LocalHttpServer::url(const QByteArray &target) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(QString::fromLatin1(target)));
+}
+
+void LocalHttpServer::redirectChain(int count, const QByteArray &target)
+{
+    for (int i = count; i >= 1; --i) {
+        Reply reply;
+        reply.status = 302;
+        reply.reason = "Found";
+        const QByteArray next = i == 1 ? target : "/hop/" + QByteArray::number(i - 1);
+        reply.headers = {{"Location", next}};
+        route("/hop/" + QByteArray::number(i), reply);
+    }
+}
+
+void LocalHttpServer::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> lines = buffer->left(end).split('\n');
+            buffer->remove(0, end + 4);
+            Request request;
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.target = first.value(1);
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+            }
+            m_requests.append(request);
+
+            Reply reply;
+            if (auto it = m_routes.constFind(request.target); it != m_routes.constEnd()) {
+                reply = *it;
+            } else {
+                reply.status = 404;
+                reply.reason = "Not Found";
+                reply.body = "no such page";
+            }
+            if (reply.silent)
+                return;
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+            for (const auto &header : reply.headers)
+                out += header.first + ": " + header.second + "\r\n";
+            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+            out += "Connection: close\r\n\r\n";
+            out += reply.body;
+            socket->write(out);
+            socket->disconnectFromHost();
+        });
+    }
+}

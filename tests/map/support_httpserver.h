@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QTcpServer>
+#include <QUrl>
+
+// A tiny HTTP/1.1 server on 127.0.0.1 for the lookup tests: each path answers
+// with a canned reply (or never answers), and every request is recorded.
+class LocalHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray reason = "OK";
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        bool silent = false; // read the request, never answer
+    };
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+    };
+
+    LocalHttpServer();
+    quint16 port() const { return m_server.serverPort(); }
+    QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    QUrl url(const QByteArray &target) const;
+
+    void route(const QByteArray &target, const Reply &reply) { m_routes.insert(target, reply); }
+    // A chain of count redirects starting at /hop/<count> and ending at target.
+    void redirectChain(int count, const QByteArray &target);
+
+    const QList<Request> &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    void onConnection();
+
+    QTcpServer m_server;
+    QHash<QByteArray, Reply> m_routes;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,332 @@
+#include "TestSupport.h"
+
+#include "data/AppError.h"
+#include "map/LocationLookup.h"
+#include "support_httpserver.h"
+#include "toolkit/HttpClient.h"
+
+#include <QNetworkCookieJar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class TestLookup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pars_data();
+    void pars();
+    void extract_data();
+    void extract();
+    void requestAddressAndHeaders();
+    void redirectChain_data();
+    void redirectChain();
+    void errorStatus_data();
+    void errorStatus();
+    void silentServerTimesOut();
+    void refusedConnection();
+    void cookieSentBack();
+    void cookieFromRedirectKept();
+    void bodyDecodedByCharset_data();
+    void bodyDecodedByCharset();
+    void waitKeepsPainting();
+
+private:
+    static QString errorOf(HttpClient &client, const QUrl &url)
+    {
+        try {
+            client.get(url);
+        } catch (const AppError &error) {
+            return error.message();
+        }
+        return {};
+    }
+};
+
+void TestLookup::pars_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("first start only") << u"a"_s << u"abcabc"_s << u"c"_s << u"b"_s;
+    QTest::newRow("end right after start") << u"b"_s << u"abc"_s << u"c"_s << QString();
+    QTest::newRow("end only before start") << u"a"_s << u"cab"_s << u"c"_s << QString();
+    QTest::newRow("no start") << u"x"_s << u"abc"_s << u"c"_s << QString();
+    QTest::newRow("no end") << u"a"_s << u"abc"_s << u"x"_s << QString();
+    QTest::newRow("empty start") << QString() << u"abc"_s << u"c"_s << QString();
+    QTest::newRow("empty text") << u"a"_s << QString() << u"c"_s << QString();
+    QTest::newRow("empty end") << u"a"_s << u"abc"_s << QString() << QString();
+    QTest::newRow("case sensitive start") << u"A"_s << u"abcAxc"_s << u"c"_s << u"x"_s;
+    QTest::newRow("case sensitive end") << u"a"_s << u"aXbxc"_s << u"x"_s << u"Xb"_s;
+    QTest::newRow("end not inside start") << u"abc"_s << u"abcxbc"_s << u"bc"_s << u"x"_s;
+    QTest::newRow("no trimming") << u":"_s << u": 69.59 ,"_s << u","_s << u" 69.59 "_s;
+    QTest::newRow("markers overlap") << u"aa"_s << u"aaa-a"_s << u"a"_s << QString();
+    QTest::newRow("cyrillic") << u"ост."_s << u"ост.Роща;"_s << u";"_s << u"Роща"_s;
+}
+
+void TestLookup::pars()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, text);
+    QFETCH(QString, end);
+    QFETCH(QString, result);
+    QCOMPARE(Pars(start, text, end), result);
+}
+
+void TestLookup::extract_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("latitude");
+    QTest::addColumn<QString>("longitude");
+    QTest::newRow("fragments")
+        << u"ymaps({\"geolocation\":{\"longitude\":69.5945549,\"latitude\":42.3248799,\"isHighAccuracy\":false}})"_s
+        << u"42.3248799"_s << u"69.5945549"_s;
+    QTest::newRow("space kept") << u"\"longitude\": 69.59,\"latitude\": 42.3,\"isHighA"_s << u" 42.3"_s
+                                << u" 69.59"_s;
+    QTest::newRow("earlier latitude wins")
+        << u"\"latitude\":1.5,\"isHighA..\"longitude\":69.1,\"latitude\":42.1,\"isHighA"_s << u"1.5"_s << u"69.1"_s;
+    QTest::newRow("no markers") << u"<html>nothing here</html>"_s << QString() << QString();
+    QTest::newRow("latitude end missing") << u"\"longitude\":69.1,\"latitude\":42.1}"_s << QString() << u"69.1"_s;
+    QTest::newRow("markers need quotes") << u"longitude:69.1,latitude:42.1,isHighA"_s << QString() << QString();
+}
+
+void TestLookup::extract()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, latitude);
+    QFETCH(QString, longitude);
+    const LocationLookup::Position position = LocationLookup::extract(reply);
+    QCOMPARE(position.latitude, latitude);
+    QCOMPARE(position.longitude, longitude);
+}
+
+void TestLookup::requestAddressAndHeaders()
+{
+    QCOMPARE(LocationLookup::requestUrl(u"api-maps.yandex.ru"_s).toString(),
+             u"http://api-maps.yandex.ru/2.0/?load=package.full&lang=ru-RU"_s);
+    QCOMPARE(QByteArray(LocationLookup::LongitudeStart).size(), 11);
+    QCOMPARE(QByteArray(LocationLookup::LongitudeEnd).size(), 10);
+    QCOMPARE(QByteArray(LocationLookup::LatitudeStart).size(), 10);
+    QCOMPARE(QByteArray(LocationLookup::LatitudeEnd).size(), 9);
+
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    reply.headers = {{"Content-Type", "application/javascript; charset=utf-8"}};
+    reply.body = "{\"longitude\":69.5945549,\"latitude\":42.3248799,\"isHighAccuracy\":false}";
+    server.route("/2.0/?load=package.full&lang=ru-RU", reply);
+
+    HttpClient client;
+    LocationLookup::configure(client);
+    const QString text = client.get(LocationLookup::requestUrl(server.host()));
+    QCOMPARE(text, QString::fromLatin1(reply.body));
+    QCOMPARE(server.requests().size(), 1);
+    const auto &request = server.requests().first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.target, QByteArray("/2.0/?load=package.full&lang=ru-RU"));
+    QCOMPARE(request.headers.value("accept"),
+             QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+    QCOMPARE(request.headers.value("user-agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    QCOMPARE(request.headers.value("host"), server.host().toLatin1());
+}
+
+void TestLookup::redirectChain_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("one") << 1 << true;
+    QTest::newRow("fifteen") << 15 << true;
+    QTest::newRow("sixteen") << 16 << false;
+}
+
+void TestLookup::redirectChain()
+{
+    QFETCH(int, hops);
+    QFETCH(bool, succeeds);
+    LocalHttpServer server;
+    LocalHttpServer::Reply end;
+    end.body = "\"longitude\":1,\"latitude\":2,\"isHighA";
+    server.route("/end", end);
+    server.redirectChain(hops, "/end");
+
+    HttpClient client;
+    const QUrl start = server.url("/hop/" + QByteArray::number(hops));
+    if (succeeds) {
+        QCOMPARE(client.get(start), QString::fromLatin1(end.body));
+        QCOMPARE(server.requests().size(), hops + 1);
+    } else {
+        const QString message = errorOf(client, start);
+        QVERIFY2(message.contains(u"перенаправлений"_s) && message.contains(u"15"_s), qPrintable(message));
+    }
+}
+
+void TestLookup::errorStatus_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("not found") << QByteArray("/missing") << u"404"_s;
+    QTest::newRow("server error") << QByteArray("/broken") << u"500"_s;
+    QTest::newRow("not found after redirect") << QByteArray("/hop/2") << u"404"_s;
+    QTest::newRow("redirect without target") << QByteArray("/nowhere") << u"302"_s;
+}
+
+void TestLookup::errorStatus()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, status);
+    LocalHttpServer server;
+    LocalHttpServer::Reply broken;
+    broken.status = 500;
+    broken.reason = "Internal Server Error";
+    broken.body = "\"longitude\":1,\"latitude\":2,\"isHighA";
+    server.route("/broken", broken);
+    LocalHttpServer::Reply nowhere;
+    nowhere.status = 302;
+    nowhere.reason = "Found";
+    server.route("/nowhere", nowhere);
+    server.redirectChain(2, "/missing");
+
+    HttpClient client;
+    const QString message = errorOf(client, server.url(target));
+    QVERIFY2(message.contains(status), qPrintable(message));
+}
+
+void TestLookup::silentServerTimesOut()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply silent;
+    silent.silent = true;
+    server.route("/2.0/?load=package.full&lang=ru-RU", silent);
+
+    HttpClient client;
+    QCOMPARE(client.timeout(), 20000ms);
+    client.setTimeout(300ms);
+    const QString message = errorOf(client, LocationLookup::requestUrl(server.host()));
+    QVERIFY2(message.contains(u"не ответил за 0.3 с"_s), qPrintable(message));
+    QCOMPARE(server.requests().size(), 1);
+    // The client is usable again afterwards.
+    LocalHttpServer::Reply ok;
+    ok.body = "ok";
+    server.route("/ok", ok);
+    QCOMPARE(client.get(server.url("/ok")), u"ok"_s);
+}
+
+void TestLookup::refusedConnection()
+{
+    quint16 port = 0;
+    {
+        LocalHttpServer closed;
+        port = closed.port();
+    }
+    HttpClient client;
+    const QString message = errorOf(client, QUrl(u"http://127.0.0.1:%1/2.0/"_s.arg(port)));
+    QVERIFY2(!message.isEmpty(), "a refused connection is a failure");
+}
+
+void TestLookup::cookieSentBack()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply first;
+    first.headers = {{"Set-Cookie", "yandexuid=12345; Path=/"}};
+    first.body = "first";
+    server.route("/first", first);
+    LocalHttpServer::Reply second;
+    second.body = "second";
+    server.route("/second", second);
+
+    HttpClient client;
+    QCOMPARE(client.get(server.url("/first")), u"first"_s);
+    QVERIFY(!server.requests().first().headers.contains("cookie"));
+    QCOMPARE(client.get(server.url("/second")), u"second"_s);
+    QCOMPARE(server.requests().last().headers.value("cookie"), QByteArray("yandexuid=12345"));
+
+    // Another client (another run) has no cookies.
+    HttpClient other;
+    other.get(server.url("/second"));
+    QVERIFY(!server.requests().last().headers.contains("cookie"));
+}
+
+void TestLookup::cookieFromRedirectKept()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply hop;
+    hop.status = 302;
+    hop.reason = "Found";
+    hop.headers = {{"Location", "/end"}, {"Set-Cookie", "hop=1; Path=/"}};
+    server.route("/start", hop);
+    LocalHttpServer::Reply end;
+    end.body = "end";
+    server.route("/end", end);
+
+    HttpClient client;
+    QCOMPARE(client.get(server.url("/start")), u"end"_s);
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().last().headers.value("cookie"), QByteArray("hop=1"));
+}
+
+void TestLookup::bodyDecodedByCharset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("utf-8") << QByteArray("text/plain; charset=utf-8") << QString(u"Шымкент"_s).toUtf8()
+                           << u"Шымкент"_s;
+    QTest::newRow("quoted windows-1251") << QByteArray("text/html; charset=\"windows-1251\"")
+                                         << QByteArray("\xd8\xfb\xec\xea\xe5\xed\xf2") << u"Шымкент"_s;
+    QTest::newRow("latin-1") << QByteArray("text/plain;charset=ISO-8859-1") << QByteArray("caf\xe9") << u"café"_s;
+    QTest::newRow("none declared") << QByteArray("text/plain") << QString(u"Сдобница"_s).toUtf8() << u"Сдобница"_s;
+    QTest::newRow("unknown charset") << QByteArray("text/plain; charset=x-nonsense") << QByteArray("abc")
+                                     << u"abc"_s;
+}
+
+void TestLookup::bodyDecodedByCharset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    reply.headers = {{"Content-Type", contentType}};
+    reply.body = body;
+    server.route("/text", reply);
+    HttpClient client;
+    QCOMPARE(client.get(server.url("/text")), text);
+}
+
+void TestLookup::waitKeepsPainting()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply silent;
+    silent.silent = true;
+    server.route("/slow", silent);
+
+    struct PaintCounter : QWidget
+    {
+        int paints = 0;
+        void paintEvent(QPaintEvent *) override { ++paints; }
+    } widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCoreApplication::processEvents();
+
+    HttpClient client;
+    client.setTimeout(300ms);
+    int paintsBefore = -1;
+    int paintsDuringWait = -1;
+    QTimer::singleShot(20ms, &widget, [&] {
+        paintsBefore = widget.paints;
+        widget.update();
+        QTimer::singleShot(100ms, &widget, [&] { paintsDuringWait = widget.paints; });
+    });
+    QVERIFY(!errorOf(client, server.url("/slow")).isEmpty());
+    QVERIFY(paintsBefore >= 0);
+    QVERIFY2(paintsDuringWait > paintsBefore, "the window repaints while the request waits");
+}
+
+SDOBNICA_TEST_MAIN(TestLookup)
+#include "test_lookup.moc"

@@ -1,0 +1,134 @@
+#include "HttpClient.h"
+
+#include "data/AppError.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setProxy(QNetworkProxy::NoProxy);
+    // An explicit jar so that cookies live exactly as long as this client.
+    m_manager->setCookieJar(new QNetworkCookieJar(m_manager));
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &header : m_headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0) {
+            header.second = value;
+            return;
+        }
+    }
+    m_headers.append({name, value});
+}
+
+QNetworkCookieJar *HttpClient::cookieJar() const
+{
+    return m_manager->cookieJar();
+}
+
+QString HttpClient::decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    static const QRegularExpression charsetPattern(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = charsetPattern.match(QString::fromLatin1(contentType));
+    if (match.hasMatch()) {
+        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QString HttpClient::get(const QUrl &url)
+{
+    if (m_busy)
+        throw AppError(QStringLiteral("Предыдущий запрос к %1 ещё не завершён.").arg(url.toDisplayString()));
+    m_busy = true;
+    struct Release
+    {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_busy};
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_maxRedirects);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto &header : m_headers)
+        request.setRawHeader(header.first, header.second);
+
+    QNetworkReply *reply = m_manager->get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    timer.start(m_timeout);
+    // Windows keep painting while we wait, but clicks and keys wait until the
+    // reply is in: the command that asked must finish first.
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+        r->disconnect();
+        r->abort();
+        r->deleteLater();
+    });
+
+    const QString address = url.toDisplayString();
+    if (timedOut && !reply->isFinished()) {
+        throw AppError(QStringLiteral("Сервер %1 не ответил за %2 с. Запрос прерван; проверьте подключение "
+                                      "к сети и повторите попытку.")
+                           .arg(address, QString::number(m_timeout.count() / 1000.0)));
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString finalAddress = reply->url().toDisplayString();
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::TooManyRedirectsError:
+        throw AppError(QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.")
+                           .arg(address)
+                           .arg(m_maxRedirects));
+    case QNetworkReply::InsecureRedirectError:
+        throw AppError(QStringLiteral("Запрос к %1 прерван: сервер перенаправил его с защищённого адреса на "
+                                      "незащищённый.")
+                           .arg(address));
+    case QNetworkReply::HostNotFoundError:
+        throw AppError(QStringLiteral("Не удалось найти сервер %1: %2").arg(url.host(), reply->errorString()));
+    case QNetworkReply::ConnectionRefusedError:
+        throw AppError(QStringLiteral("Сервер %1 отказал в соединении: %2").arg(finalAddress, reply->errorString()));
+    default:
+        if (status == 0)
+            throw AppError(QStringLiteral("Не удалось выполнить запрос к %1: %2").arg(finalAddress, reply->errorString()));
+        break; // an HTTP error status; reported below
+    }
+    if (status < 200 || status > 299) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw AppError(QStringLiteral("Сервер вернул ошибку %1%2 на запрос %3.")
+                           .arg(status)
+                           .arg(reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason), finalAddress));
+    }
+    const QByteArray body = reply->readAll();
+    return decodeBody(body, reply->rawHeader("Content-Type"));
+}
