@@ -158,6 +158,8 @@ void Form::showEvent(QShowEvent *event)
     // Spontaneous shows (restoring from the task bar) are not shows of the
     // window in the application's sense.
     if (!event->spontaneous()) {
+        if (accessibleName().isEmpty())
+            setAccessibleName(windowTitle().isEmpty() ? objectName() : windowTitle());
         if (!m_placed) {
             placeOnScreen();
             m_placed = true;

@@ -1,0 +1,33 @@
+#include "toolkit/MaskDateEdit.h"
+
+#include <QEvent>
+
+MaskDateEdit::MaskDateEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setInputMask(QString::fromLatin1(Mask));
+    clearDate();
+}
+
+QString MaskDateEdit::maskText() const
+{
+    return displayText();
+}
+
+void MaskDateEdit::setMaskText(const QString &text)
+{
+    // The mask keeps blanks where they stand and fills a short group up to the
+    // next full stop: "12.3.2020" reads "12.3 .2020".
+    QLineEdit::setText(text);
+}
+
+void MaskDateEdit::clearDate()
+{
+    QLineEdit::setText(QString());
+}
+
+bool MaskDateEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::Polish && accessibleName().isEmpty())
+        setAccessibleName(objectName().isEmpty() ? QStringLiteral("Дата") : objectName());
+    return QLineEdit::event(event);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPixmap>
+#include <QToolButton>
+
+// Flat button with a caption or a picture (or both, picture left of the
+// caption). It never takes the focus by Tab or click, draws no frame until the
+// mouse is over it, and carries its caption as its accessible name.
+class SpeedButton : public QToolButton
+{
+    Q_OBJECT
+    Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+public:
+    explicit SpeedButton(QWidget *parent = nullptr);
+
+    // Hides QAbstractButton::setText so that the layout and the accessible
+    // name follow the caption.
+    void setText(const QString &text);
+    QPixmap picture() const { return m_picture; }
+    void setPicture(const QPixmap &picture);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void updateStyle();
+    void updateAccessibleName();
+
+    QPixmap m_picture;
+    QString m_autoName;
+};
