@@ -1,5 +1,7 @@
 #include "Browser.h"
 
+#include "toolkit/Application.h"
+
 #include <QVBoxLayout>
 
 #ifdef SDOBNICA_WITH_BROWSER
@@ -7,9 +9,6 @@
 #include <QWebEngineView>
 #endif
 
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 Browser::Browser(QWidget *parent) : QWidget(parent)
 {
@@ -18,14 +17,6 @@ Browser::Browser(QWidget *parent) : QWidget(parent)
 }
 
 Browser::~Browser() = default;
-
-void Browser::prepareEnvironment()
-{
-#if defined(Q_OS_UNIX)
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
-}
 
 bool Browser::isCreated() const
 {
@@ -45,6 +36,8 @@ QWebEngineView *Browser::view() const
 void Browser::createView()
 {
 #ifdef SDOBNICA_WITH_BROWSER
+    // Also here, so that the sandbox setting holds for tests and tools that
+    // skip the application's start-up.
     prepareEnvironment();
     m_view = new QWebEngineView(this);
     m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);

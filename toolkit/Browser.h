@@ -23,9 +23,6 @@ public:
     QUrl url() const;
     QWebEngineView *view() const; // nullptr until the first navigation
 
-    // The engine's sandbox cannot run as root; switch it off only then.
-    static void prepareEnvironment();
-
 signals:
     // Loading progress as (progress, maximum); a progress of 0 or below means
     // loading has finished.
