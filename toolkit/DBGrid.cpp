@@ -74,6 +74,20 @@ public:
     QSize sizeHint() const override { return {kIndicatorWidth, QHeaderView::defaultSectionSize()}; }
 
 protected:
+    // Rows are never resized here, so the whole section is a click target
+    // (QHeaderView ignores presses on the resize grips of fixed sections).
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QHeaderView::mousePressEvent(event);
+        const int section = logicalIndexAt(event->position().toPoint());
+        if (section >= 0)
+            Q_EMIT sectionPressed(section);
+    }
+    void mouseMoveEvent(QMouseEvent *) override {}
+    void mouseReleaseEvent(QMouseEvent *) override {}
+    void mouseDoubleClickEvent(QMouseEvent *) override {}
+
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
     {
         QStyleOptionHeader opt;
