@@ -101,7 +101,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestSupport::WorkDir> m_dir;
     std::unique_ptr<Dataset> m_staff;
-    std::unique_ptr<DialogScript> m_script;
+    std::unique_ptr<RecordingScript> m_script;
 };
 
 void TestDBGrid::init()
@@ -111,12 +111,13 @@ void TestDBGrid::init()
     m_staff = std::make_unique<Dataset>(Schema::kStaffConnection, Schema::kStaffQuery);
     m_staff->open();
     QVERIFY2(m_staff->recordCount() >= 3, "the demo staff has at least three employees");
-    m_script = std::make_unique<DialogScript>();
+    m_script = std::make_unique<RecordingScript>();
     Dialogs::installScript(m_script.get());
 }
 
 void TestDBGrid::cleanup()
 {
+    QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
     Dialogs::installScript(nullptr);
     m_script.reset();
     m_staff.reset();
@@ -364,7 +365,7 @@ void TestDBGrid::ctrlDelete()
     const QString victim = m_staff->fieldText(Schema::kSurname);
     const QString second = surnames(*m_staff).value(2);
 
-    m_script->push(Dialogs::Kind::Confirmation, Dialogs::Button(answer));
+    m_script->pushButton(Dialogs::Button(answer));
     QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
 
     QCOMPARE(m_script->prompts().size(), 1);
@@ -400,8 +401,10 @@ void TestDBGrid::ctrlDeleteFailureIsShown()
         other.remove();
     }
     const int n = m_staff->recordCount();
-    m_script->push(Dialogs::Kind::Confirmation, Dialogs::Button::Ok);
+    m_script->pushButton(Dialogs::Button::Ok); // Delete record?
+    m_script->pushButton(Dialogs::Button::Ok); // the error box
     QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
     QCOMPARE(m_script->prompts().size(), 2);
     QCOMPARE(m_script->prompts().at(1).kind, Dialogs::Kind::Exception);
     QVERIFY(!m_script->prompts().at(1).text.isEmpty());
