@@ -510,6 +510,54 @@ void drawPastryTrio(QPainter &p, const QPointF &c, qreal scale)
     p.restore();
 }
 
+// Sprinkles scattered over a frosting band.
+void drawSprinkles(QPainter &p, const QRectF &r, int count, qreal scale)
+{
+    QRandomGenerator rng(77);
+    const QColor colours[] = {kCream, kMint, QColor(0xff, 0xd6, 0x5c), QColor(0x7e, 0xc8, 0xf0), kStrawberry};
+    p.save();
+    for (int i = 0; i < count; ++i) {
+        const QPointF c(r.left() + rng.bounded(r.width()), r.top() + rng.bounded(r.height()));
+        // Keep to an ellipse so that none sits outside the swirls.
+        const qreal dx = (c.x() - r.center().x()) / (r.width() / 2), dy = (c.y() - r.center().y()) / (r.height() / 2);
+        if (dx * dx + dy * dy > 1)
+            continue;
+        const qreal a = rng.bounded(M_PI), len = 5 * scale;
+        p.setPen(QPen(colours[i % 5], 3.2 * scale, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c - QPointF(len * qCos(a), len * qSin(a)), c + QPointF(len * qCos(a), len * qSin(a)));
+    }
+    p.restore();
+}
+
+// Faint dotted routes between location pins, for the map window.
+void drawRoutes(QPainter &p, const QRectF &r, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QList<QPointF> pins;
+    for (int i = 0; i < 9; ++i)
+        pins.append(QPointF(r.left() + 40 + i * (r.width() - 80) / 8 + rng.bounded(30.0) - 15,
+                            r.top() + 40 + rng.bounded(r.height() - 80)));
+    p.save();
+    p.setPen(QPen(QColor(0xfb, 0xf0, 0xdc, 34), 2, Qt::DotLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 1; i < pins.size(); ++i) {
+        const QPointF a = pins[i - 1], b = pins[i];
+        QPainterPath path(a);
+        path.cubicTo(QPointF(a.x(), (a.y() + b.y()) / 2), QPointF(b.x(), (a.y() + b.y()) / 2), b);
+        p.drawPath(path);
+    }
+    for (const QPointF &c : pins) {
+        QPainterPath pin;
+        pin.moveTo(c);
+        pin.cubicTo(c + QPointF(-9, -10), c + QPointF(-9, -22), c + QPointF(0, -22));
+        pin.cubicTo(c + QPointF(9, -22), c + QPointF(9, -10), c);
+        QPainterPath hole;
+        hole.addEllipse(c + QPointF(0, -15), 3, 3);
+        p.fillPath(pin.subtracted(hole), QColor(0xd9, 0x4f, 0x6b, 60));
+    }
+    p.restore();
+}
+
 // ---------------------------------------------------------------------------
 // Button glyphs.
 
@@ -517,12 +565,12 @@ void drawBadge(QPainter &p, const QRectF &r, const QColor &color)
 {
     p.save();
     // Shadow.
-    QRadialGradient sh(r.center() + QPointF(0, r.height() * 0.06), r.width() * 0.55);
-    sh.setColorAt(0.75, QColor(0, 0, 0, 90));
+    QRadialGradient sh(r.center() + QPointF(0, r.height() * 0.03), r.width() * 0.5);
+    sh.setColorAt(0.8, QColor(0, 0, 0, 90));
     sh.setColorAt(1, QColor(0, 0, 0, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(sh);
-    p.drawEllipse(r.center() + QPointF(0, r.height() * 0.05), r.width() * 0.55, r.height() * 0.55);
+    p.drawEllipse(r.center() + QPointF(0, r.height() * 0.03), r.width() * 0.5, r.height() * 0.5);
     const QRectF body = r.adjusted(r.width() * 0.06, r.height() * 0.04, -r.width() * 0.06, -r.height() * 0.08);
     QLinearGradient g(body.topLeft(), body.bottomLeft());
     g.setColorAt(0, color.lighter(135));
@@ -573,7 +621,7 @@ QImage exitGlyph(int w, int h)
     setup(p);
     const qreal d = qMin(w, h);
     const QRectF r((w - d) / 2.0, (h - d) / 2.0, d, d);
-    drawBadge(p, r, kMilkChocolate);
+    drawBadge(p, r, kCaramel.darker(115));
     const QPointF c = r.center() + QPointF(0, d * 0.02);
     const qreal rad = d * 0.21;
     for (int pass = 0; pass < 2; ++pass) {
@@ -973,6 +1021,7 @@ QImage appIcon(int size)
     p.setBrush(sh);
     p.drawEllipse(QPointF(size * 0.5, size * 0.82), size * 0.3, size * 0.06);
     drawCupcake(p, QRectF(size * 0.22, size * 0.16, size * 0.56, size * 0.66), kPink, kCaramel);
+    drawSprinkles(p, QRectF(size * 0.26, size * 0.28, size * 0.48, size * 0.2), 22, size / 256.0);
     return img;
 }
 
@@ -1036,6 +1085,8 @@ int main(int argc, char **argv)
             p.fillRect(QRectF(0, 0, 224, 6), g);
             p.setPen(QPen(withAlpha(kCream, 180), 1, Qt::DotLine));
             p.drawLine(QPointF(0, 7.5), QPointF(224, 7.5));
+            // A little cupcake between the two buttons.
+            drawCupcake(p, QRectF(99, 92, 26, 32), kPink, kStrawberry);
         });
         ok &= save(img, dir, "login.png");
     }
@@ -1090,13 +1141,18 @@ int main(int argc, char **argv)
     {
         BackgroundStyle s;
         s.seed = 8;
-        s.glow = QColor(0xc0, 0x80, 0x50);
+        s.glow = QColor(0xc8, 0x96, 0x5a);
+        s.top = QColor(0x5a, 0x38, 0x24);
+        s.bottom = QColor(0x26, 0x17, 0x10);
         ok &= save(background(730, 410, shown(7, 6, 716, 397), s), dir, "staff.png");
     }
     {
         BackgroundStyle s;
         s.seed = 9;
-        ok &= save(background(771, 481, shown(11, 1, 760, 467), s), dir, "map.png");
+        QImage img = background(771, 481, shown(11, 1, 760, 467), s, [](QPainter &p) {
+            drawRoutes(p, QRectF(11, 40, 760, 428), 91);
+        });
+        ok &= save(img, dir, "map.png");
     }
     // Switch-user dialog: only 322x109 at (10, 48) is seen.
     {
