@@ -142,6 +142,17 @@ void Form::setEnterButton(QAbstractButton *button)
     m_enterButton = button;
 }
 
+void Form::setEscapeButton(QAbstractButton *button)
+{
+    m_escapeButton = button;
+}
+
+void Form::setButtonResult(QAbstractButton *button, int result)
+{
+    if (button)
+        connect(button, &QAbstractButton::clicked, this, [this, result] { done(result); });
+}
+
 void Form::placeOnScreen()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -182,8 +193,12 @@ void Form::keyPressEvent(QKeyEvent *event)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (key == Qt::Key_Escape && plain) {
         event->accept();
-        if (m_escapeRejects)
+        if (m_escapeButton) {
+            if (m_escapeButton->isVisible() && m_escapeButton->isEnabled())
+                m_escapeButton->click();
+        } else if (m_escapeRejects) {
             reject();
+        }
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {

@@ -32,6 +32,12 @@ public:
     void addDragHandle(QWidget *handle);
     // Escape rejects the dialog (only the switch-user dialog wants that).
     void setEscapeRejects(bool on);
+    // Escape clicks this button (the dialog's cancel button), running its
+    // handler; takes precedence over setEscapeRejects.
+    void setEscapeButton(QAbstractButton *button);
+    // A click on button ends the modal dialog with result, after the handlers
+    // connected before this call (the button "carries the modal result").
+    void setButtonResult(QAbstractButton *button, int result);
     // Enter/Return not taken by the focused control clicks this button. Without
     // one, Enter does nothing at window level (QDialog would otherwise click
     // its first auto-default push button).
@@ -63,6 +69,7 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
     QPointer<QAbstractButton> m_enterButton;
+    QPointer<QAbstractButton> m_escapeButton;
 
     void placeOnScreen();
 };

@@ -78,6 +78,8 @@ private slots:
     void pressOnChildControlDoesNotDrag();
     void formSurfaceAsHandle();
     void escape();
+    void escapeClicksCancelButton();
+    void buttonResultAfterHandler();
     void enterKey();
     void closeOnlyHides();
     void placementOnce_data();
@@ -202,6 +204,8 @@ void TestForm::dragMovesWindow_data()
 void TestForm::dragMovesWindow()
 {
     QFETCH(Qt::MouseButton, button);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("the mouse-following fallback runs where the platform cannot move windows");
     DragFixture f;
     f.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.form));
@@ -272,6 +276,47 @@ void TestForm::escape()
     QVERIFY(!form.isVisible());
     QCOMPARE(rejected.count(), 1);
     QCOMPARE(form.result(), int(QDialog::Rejected));
+}
+
+void TestForm::escapeClicksCancelButton()
+{
+    CountingForm form;
+    form.setClientSize(322, 109);
+    auto *retry = new QPushButton(QStringLiteral("Сменить пользователя"), &form);
+    auto *cancel = new QPushButton(QStringLiteral("Выйти из программы"), &form);
+    cancel->move(176, 58);
+    int handled = 0;
+    connect(cancel, &QPushButton::clicked, &form, [&] { ++handled; });
+    form.setButtonResult(cancel, QDialog::Rejected);
+    form.setEscapeButton(cancel);
+    form.show();
+    retry->setFocus();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QCOMPARE(handled, 1);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+
+    // A disabled cancel button is not clicked by Escape.
+    form.show();
+    cancel->setEnabled(false);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QCOMPARE(handled, 1);
+    QVERIFY(form.isVisible());
+}
+
+void TestForm::buttonResultAfterHandler()
+{
+    CountingForm form;
+    form.setClientSize(322, 109);
+    auto *retry = new QPushButton(QStringLiteral("Сменить пользователя"), &form);
+    bool visibleInHandler = false;
+    connect(retry, &QPushButton::clicked, &form, [&] { visibleInHandler = form.isVisible(); });
+    form.setButtonResult(retry, QDialog::Accepted + 10);
+    form.show();
+    retry->click();
+    QVERIFY(visibleInHandler);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted + 10));
 }
 
 void TestForm::enterKey()
