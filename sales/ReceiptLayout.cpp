@@ -1,0 +1,191 @@
+#include "sales/ReceiptLayout.h"
+
+#include "data/AppError.h"
+#include "sales/ReceiptSurface.h"
+
+#include <QLocale>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace Receipt {
+
+int R(long double x)
+{
+    // Explicit rather than rint(): the result must not depend on the FPU's mode.
+    long double whole = std::floor(x);
+    const long double fraction = x - whole; // exact for the magnitudes of a page
+    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0.0L))
+        whole += 1.0L;
+    if (whole > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (whole < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+
+Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths,
+                     int tekstHeight, int rowCount)
+{
+    Layout l;
+    l.pWidth = pWidth;
+    l.pHeight = pHeight;
+    l.iColumnCount = int(columnWidths.size());
+    l.aCols.resize(l.iColumnCount + 1);
+
+    // The units are divided in extended precision and stored as doubles;
+    // every later product promotes them back to extended.
+    l.v = double(static_cast<long double>(pHeight + 2 * offsetY) / 59.4L);
+    l.h = double(static_cast<long double>(pWidth + 2 * offsetX) / 11.0L);
+    const long double v = l.v;
+    const long double h = l.h;
+
+    qint64 total = 0;
+    for (int width : columnWidths)
+        total += width;
+    if (total <= 0)
+        throw AppError(QStringLiteral("Чек не напечатан: у столбцов корзины нулевая ширина. "
+                                      "Расширьте столбцы корзины и повторите печать."));
+    if (total > std::numeric_limits<int>::max())
+        throw AppError(QStringLiteral("Чек не напечатан: столбцы корзины слишком широки."));
+    l.iTotColsWidth = int(total);
+
+    l.aCols[0] = R(1.5L * h);
+    l.aCols[l.iColumnCount] = pWidth - R(1.5L * h);
+    l.iInnerWidth = l.aCols[l.iColumnCount] - l.aCols[0];
+    for (int i = 0; i < l.iColumnCount; ++i)
+        l.aCols[i + 1] = l.aCols[i]
+            + R(static_cast<long double>(columnWidths[i]) / l.iTotColsWidth * l.iInnerWidth);
+
+    l.TopMarg = R(2.5L * v);
+    l.TekstHeight = tekstHeight;
+    if (tekstHeight > 0)
+        l.LinesOnPage = R((static_cast<long double>(pHeight) - 7.0L * v) / tekstHeight);
+    if (tekstHeight <= 0 || l.LinesOnPage < 1)
+        throw AppError(QStringLiteral("Чек не напечатан: на странице принтера не помещается ни одной строки "
+                                      "(высота области печати %1 точек, строка %2 точек). "
+                                      "Выберите другой формат бумаги.")
+                           .arg(pHeight)
+                           .arg(tekstHeight));
+
+    // The number of rows divided by the lines of a page, rounded up, at least 1.
+    l.NumPages = rowCount <= l.LinesOnPage ? 1 : int((qint64(rowCount) + l.LinesOnPage - 1) / l.LinesOnPage);
+
+    l.padX = R(0.1L * h);
+    l.padY = R(0.1L * v);
+    l.ruleLift = R(0.05L * v);
+    l.dateTop = R(0.7L * v);
+    l.dateRight = pWidth - R(4.0L * h);
+    return l;
+}
+
+QString dateTimeLine(const QDateTime &moment)
+{
+    const QLocale locale;
+    // The long time format without the time zone, as a counter receipt shows it.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
+    return kDatePrefix + locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + locale.toString(moment.time(), timeFormat.trimmed());
+}
+
+namespace {
+
+void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content, int curItem,
+               const std::function<QDateTime()> &now)
+{
+    const int rows = int(content.rows.size());
+
+    const int ruleEnd = s.pageNumber() == l.NumPages ? l.TopMarg + (rows - curItem + 2) * l.TekstHeight
+                                                     : l.TopMarg + (l.LinesOnPage + 1) * l.TekstHeight;
+    for (int i = 1; i < l.iColumnCount; ++i) {
+        s.moveTo(l.aCols[i], l.TopMarg);
+        s.lineTo(l.aCols[i], ruleEnd);
+    }
+
+    // The size stays as the previous page left it: 12 on the first page, 11 after.
+    s.setFontStyle(ReceiptSurface::FontStyle::Bold);
+    for (int i = 0; i < l.iColumnCount; ++i) {
+        const QString &caption = content.columns[i].caption;
+        const CellRect rect{l.aCols[i] + l.padX, l.TopMarg - l.padY, l.aCols[i + 1] - l.padX,
+                            l.TopMarg + l.TekstHeight - l.padY};
+        const int x = l.aCols[i] + (l.aCols[i + 1] - l.aCols[i]) / 2 - s.textWidth(caption) / 2;
+        s.textRect(rect, x, l.TopMarg - l.padY, caption);
+    }
+
+    const int ruleY = l.TopMarg + l.TekstHeight - l.ruleLift;
+    s.moveTo(l.aCols[0] - l.padX, ruleY);
+    s.lineTo(l.aCols[l.iColumnCount] + l.padX, ruleY);
+
+    // Placed from its width at size 8, drawn at size 11.
+    s.setFontSize(8);
+    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
+    const int tmpPos = l.dateRight - s.textWidth(dateTimeLine(now()));
+    s.setFontSize(11);
+    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
+    s.textOut(tmpPos, l.dateTop, dateTimeLine(now()));
+}
+
+} // namespace
+
+void print(ReceiptSurface &s, const ReceiptContent &content, const std::function<QDateTime()> &now)
+{
+    s.setDocumentTitle(kDocumentTitle);
+    s.setCopies(1);
+    s.setPortrait();
+
+    const int pHeight = s.pageHeight();
+    const int pWidth = s.pageWidth();
+    const int offsetX = s.physicalOffsetX();
+    const int offsetY = s.physicalOffsetY();
+
+    s.setFontSize(12);
+    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
+    s.setFontName(kFontName);
+    s.setFontColor(Qt::black);
+    const int tekstHeight = s.textHeight(QStringLiteral("dummy"));
+
+    QList<int> widths;
+    for (const ReceiptColumn &column : content.columns)
+        widths.append(column.width);
+    const int rows = int(content.rows.size());
+    const Layout l = computeLayout(pWidth, pHeight, offsetX, offsetY, widths, tekstHeight, rows);
+
+    s.beginDocument();
+    try {
+        int curLine = 0;
+        for (int curItem = 0; curItem < rows; ++curItem) {
+            if (curLine > l.LinesOnPage || curLine == 0) {
+                if (curLine > l.LinesOnPage)
+                    s.newPage();
+                curLine = 1;
+                startPage(s, l, content, curItem, now);
+            }
+            const ReceiptRow &row = content.rows[curItem];
+            CellRect cell;
+            cell.top = l.TopMarg + curLine * l.TekstHeight;
+            cell.bottom = l.TopMarg + (curLine + 1) * l.TekstHeight;
+            for (int curCol = -1; curCol <= l.iColumnCount - 2; ++curCol) {
+                cell.left = l.aCols[curCol + 1] + l.padX;
+                cell.right = l.aCols[curCol + 2] - l.padX;
+                // A row short of sub-items prints empty cells.
+                const QString curStr = curCol == -1 ? row.caption : row.subItems.value(curCol);
+                s.textRect(cell, cell.left, cell.top, curStr);
+            }
+            ++curLine;
+        }
+        s.endDocument();
+    } catch (...) {
+        s.abortDocument();
+        throw;
+    }
+}
+
+void printOn(QPrinter *printer, const ReceiptContent &content)
+{
+    PrinterSurface surface(printer);
+    print(surface, content);
+}
+
+} // namespace Receipt

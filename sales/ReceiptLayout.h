@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class QPrinter;
+class ReceiptSurface;
+
+// The cart as the receipt reads it: column captions with their current widths
+// on screen, and every row with its caption and sub-items.
+struct ReceiptColumn
+{
+    QString caption;
+    int width = 0;
+};
+
+struct ReceiptRow
+{
+    QString caption;
+    QStringList subItems; // may be short: missing cells print empty
+};
+
+struct ReceiptContent
+{
+    QList<ReceiptColumn> columns;
+    QList<ReceiptRow> rows;
+};
+
+namespace Receipt {
+
+inline const QString kDocumentTitle = QStringLiteral("Listview Print");
+inline const QString kFontName = QStringLiteral("Tahoma");
+inline const QString kDatePrefix = QStringLiteral("Дата и время покупки: ");
+
+// Nearest integer, halves to the even neighbour.
+int R(long double x);
+
+// Everything the print run derives from the page and the cart columns, in
+// device pixels.
+struct Layout
+{
+    int pWidth = 0;
+    int pHeight = 0;
+    double v = 0; // a 59.4th of the paper height
+    double h = 0; // an 11th of the paper width
+    int iColumnCount = 0;
+    QVector<int> aCols;
+    int iTotColsWidth = 0;
+    int iInnerWidth = 0;
+    int TopMarg = 0;
+    int TekstHeight = 0;
+    int LinesOnPage = 0;
+    int NumPages = 0;
+    // Rounded small offsets used throughout a page.
+    int padX = 0;     // R(0.1 h)
+    int padY = 0;     // R(0.1 v)
+    int ruleLift = 0; // R(0.05 v)
+    int dateTop = 0;  // R(0.7 v)
+    int dateRight = 0; // pWidth - R(4 h): where the date line's measured width ends
+};
+
+// Pure arithmetic of the layout. Throws AppError (and nothing gets printed)
+// when the cart columns have no width or the page cannot hold one row.
+Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths,
+                     int tekstHeight, int rowCount);
+
+// "Дата и время покупки: " + short date + " " + long time of the locale.
+QString dateTimeLine(const QDateTime &moment);
+
+// One print run on the surface. Guards fail before the document begins; a
+// failure after it begins aborts the document; either way the AppError goes on
+// to the caller.
+void print(ReceiptSurface &surface, const ReceiptContent &content,
+           const std::function<QDateTime()> &now = &QDateTime::currentDateTime);
+
+// The real thing: QPainter on the printer chosen in the print dialog.
+void printOn(QPrinter *printer, const ReceiptContent &content);
+
+} // namespace Receipt
