@@ -1,0 +1,246 @@
+#include "data/Money.h"
+
+#include "data/AppError.h"
+#include "data/NumberText.h"
+
+#include <QByteArray>
+#include <QVector>
+#include <algorithm>
+
+namespace {
+
+// digits x 10^exponent, digits without leading zeros (empty for zero).
+struct Decimal
+{
+    bool negative = false;
+    QByteArray digits;
+    qint64 exponent = 0;
+};
+
+// Far beyond any amount in range, small enough never to overflow.
+constexpr qint64 kExponentLimit = 1'000'000;
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+void normalise(Decimal &d)
+{
+    qsizetype lead = 0;
+    while (lead < d.digits.size() && d.digits[lead] == '0')
+        ++lead;
+    d.digits.remove(0, lead);
+    if (d.digits.isEmpty()) {
+        d.negative = false;
+        d.exponent = 0;
+    }
+}
+
+// The exact value of number text. NumberText decides what is a number, so the
+// whole application accepts the same texts; the value is read here digit by
+// digit instead of through a double.
+Decimal parseDecimal(const QString &text)
+{
+    if (!NumberText::tryParseFloat(text, nullptr))
+        NumberText::parseFloat(text); // throws the conversion error
+
+    // Not reached while both read the same grammar; refuse rather than guess.
+    auto fail = [&]() -> Decimal {
+        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    };
+    qsizetype b = 0, e = text.size();
+    while (b < e && isBlank(text[b]))
+        ++b;
+    while (e > b && isBlank(text[e - 1]))
+        --e;
+    const QStringView s = QStringView(text).mid(b, e - b);
+    const QString sep = NumberText::decimalSeparator();
+
+    Decimal d;
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        d.negative = s[i++] == u'-';
+    qint64 fractionDigits = 0;
+    while (i < s.size() && isDigit(s[i]))
+        d.digits.append(char(s[i++].unicode()));
+    if (!sep.isEmpty() && s.mid(i).startsWith(sep)) {
+        i += sep.size();
+        while (i < s.size() && isDigit(s[i])) {
+            d.digits.append(char(s[i++].unicode()));
+            ++fractionDigits;
+        }
+    }
+    if (d.digits.isEmpty())
+        return fail();
+    qint64 exponent = 0;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            negativeExponent = s[i++] == u'-';
+        if (i == s.size())
+            return fail();
+        for (; i < s.size() && isDigit(s[i]); ++i)
+            exponent = std::min(exponent * 10 + (s[i].unicode() - u'0'), kExponentLimit);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    if (i != s.size())
+        return fail();
+    d.exponent = exponent - fractionDigits;
+    normalise(d);
+    return d;
+}
+
+Decimal multiply(const Decimal &a, const Decimal &b)
+{
+    Decimal r;
+    if (a.digits.isEmpty() || b.digits.isEmpty())
+        return r;
+    QVector<int> acc(a.digits.size() + b.digits.size(), 0);
+    for (qsizetype i = a.digits.size() - 1; i >= 0; --i)
+        for (qsizetype j = b.digits.size() - 1; j >= 0; --j)
+            acc[i + j + 1] += (a.digits[i] - '0') * (b.digits[j] - '0');
+    for (qsizetype k = acc.size() - 1; k > 0; --k) {
+        acc[k - 1] += acc[k] / 10;
+        acc[k] %= 10;
+    }
+    r.digits.reserve(acc.size());
+    for (int digit : acc)
+        r.digits.append(char('0' + digit));
+    r.negative = a.negative != b.negative;
+    r.exponent = a.exponent + b.exponent;
+    normalise(r);
+    return r;
+}
+
+// Whole hundredths, rounded half away from zero; false when beyond the range.
+bool toCents(const Decimal &d, qint64 *cents)
+{
+    if (d.digits.isEmpty()) {
+        *cents = 0;
+        return true;
+    }
+    const qint64 shift = d.exponent + 2; // digits x 10^shift hundredths
+    const qint64 length = d.digits.size();
+    QByteArray whole;
+    bool roundUp = false;
+    if (shift >= 0) {
+        if (length + shift > 18)
+            return false;
+        whole = d.digits + QByteArray(shift, '0');
+    } else {
+        const qint64 keep = length + shift;
+        if (keep > 18)
+            return false;
+        if (keep > 0) {
+            whole = d.digits.left(keep);
+            roundUp = d.digits[keep] >= '5';
+        } else {
+            // The first dropped digit decides: only a leading one can reach half.
+            roundUp = keep == 0 && d.digits[0] >= '5';
+        }
+    }
+    qint64 magnitude = whole.isEmpty() ? 0 : whole.toLongLong();
+    if (roundUp)
+        ++magnitude;
+    if (magnitude > Money::kMaxCents)
+        return false;
+    *cents = d.negative ? -magnitude : magnitude;
+    return true;
+}
+
+[[noreturn]] void outOfRange(const QString &what)
+{
+    throw AppError(QStringLiteral("Сумма %1 вне допустимого диапазона: по модулю она не может превышать %2 тг.")
+                       .arg(what, Money::maxText()));
+}
+
+// units / 10^decimals in the general format, no trailing zeros.
+QString formatScaled(qint64 units, int decimals)
+{
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const bool negative = units < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += QString::number(magnitude / scale);
+    QString fraction = QString::number(magnitude % scale).rightJustified(decimals, u'0');
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        out += NumberText::decimalSeparator() + fraction;
+    return out;
+}
+
+} // namespace
+
+Money Money::fromCents(qint64 cents)
+{
+    if (cents > kMaxCents || cents < -kMaxCents)
+        outOfRange(formatScaled(cents, 2) + QStringLiteral(" тг."));
+    return Money(cents);
+}
+
+Money Money::parse(const QString &text)
+{
+    qint64 cents = 0;
+    if (!toCents(parseDecimal(text), &cents))
+        outOfRange(QStringLiteral("«%1»").arg(text.trimmed()));
+    return Money(cents);
+}
+
+Money Money::product(const QString &quantity, const QString &price)
+{
+    const Decimal q = parseDecimal(quantity);
+    const Decimal p = parseDecimal(price);
+    qint64 cents = 0;
+    if (!toCents(multiply(q, p), &cents))
+        outOfRange(QStringLiteral("«%1» × «%2»").arg(quantity.trimmed(), price.trimmed()));
+    return Money(cents);
+}
+
+Money Money::operator+(Money other) const
+{
+    // Both are within the range, so the sum cannot overflow 64 bits.
+    return fromCents(m_cents + other.m_cents);
+}
+
+Money &Money::operator+=(Money other)
+{
+    *this = *this + other;
+    return *this;
+}
+
+QString Money::toText() const
+{
+    return formatScaled(m_cents, 2);
+}
+
+double Money::toDouble() const
+{
+    return double(m_cents) / 100.0;
+}
+
+// A tenth of hundredths is thousandths: the same count of units, three places.
+QString Money::tenthText() const
+{
+    return formatScaled(m_cents, 3);
+}
+
+double Money::tenthValue() const
+{
+    return double(m_cents) / 1000.0;
+}
+
+QString Money::maxText()
+{
+    return formatScaled(kMaxCents, 2);
+}

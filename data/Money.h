@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// An exact amount of tenge in whole hundredths. Amounts come from number text
+// (NumberText's rules: locale decimal separator, optional sign and exponent,
+// blanks around) and are computed without binary floating point, so that
+// 0,1 + 0,2 is 0,3 and 1,5 x 75 is 112,5. Whatever leaves the range throws
+// AppError with a clear message instead of wrapping around.
+class Money
+{
+public:
+    // 9 999 999 999 999,99 tenge: every amount then prints exactly in the
+    // general format of 15 significant digits.
+    static constexpr qint64 kMaxCents = 999'999'999'999'999;
+
+    Money() = default;
+
+    static Money fromCents(qint64 cents); // throws when out of range
+
+    // Number text rounded half away from zero to the hundredth. Text that is no
+    // number throws the conversion error "'<text>' is not a valid floating
+    // point value".
+    static Money parse(const QString &text);
+
+    // quantity x price from their texts, exactly, then rounded half away from
+    // zero to the hundredth.
+    static Money product(const QString &quantity, const QString &price);
+
+    qint64 cents() const { return m_cents; }
+    bool isZero() const { return m_cents == 0; }
+
+    Money operator+(Money other) const; // throws when the sum leaves the range
+    Money &operator+=(Money other);
+    friend bool operator==(Money, Money) = default;
+
+    // General format with the locale's separator: "300", "112,5", "-0,05".
+    QString toText() const;
+    double toDouble() const; // the nearest double
+
+    // One tenth, exact to the thousandth: 125 -> "12,5" and 12.5.
+    QString tenthText() const;
+    double tenthValue() const;
+
+    static QString maxText();
+
+private:
+    explicit Money(qint64 cents) : m_cents(cents) {}
+    qint64 m_cents = 0;
+};
