@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QtMath>
 
 PrinterSurface::PrinterSurface(QPrinter *printer) : m_printer(printer) {}
 
@@ -83,15 +84,78 @@ void PrinterSurface::setFontColor(const QColor &color)
 
 // Measured on the printer itself, so the numbers are the same before and after
 // the document begins.
+// Measured on the printer itself, so the numbers are the same before and after
+// the document begins.
 int PrinterSurface::textHeight(const QString &text)
 {
     Q_UNUSED(text)
-    return QFontMetrics(m_font, m_printer).height();
+    return metrics().height();
 }
 
+// The width of exactly what gets drawn.
 int PrinterSurface::textWidth(const QString &text)
 {
-    return QFontMetrics(m_font, m_printer).horizontalAdvance(text);
+    return run(text).width;
+}
+
+const QFontMetrics &PrinterSurface::metrics()
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font, m_printer);
+    return *m_metrics;
+}
+
+// Cells repeat (prices, quantities, the hyphens of the total row), so a text is
+// laid out once per font. Plain glyphs from
+// the font's character map with kerned advances need no shaping engine, which
+// is most of the cost of a short text; anything that needs more goes through
+// QPainter's shaping.
+const PrinterSurface::Run &PrinterSurface::run(const QString &text)
+{
+    auto it = m_runs.constFind(text);
+    if (it != m_runs.cend())
+        return *it;
+    if (m_runs.size() > 4096)
+        m_runs.clear();
+
+    Run r;
+    if (!m_rawFont)
+        m_rawFont.emplace(QRawFont::fromFont(QFont(m_font, m_printer)));
+    // Bold captions go through shaping: the PDF engine draws a raw bold face's
+    // glyphs with the regular outlines. They are four texts a page.
+    bool plain = m_rawFont->isValid() && !m_font.bold();
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (c.isSurrogate() || category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+            || category == QChar::Mark_Enclosing || category == QChar::Other_Format || c.unicode() < 0x20) {
+            plain = false;
+            break;
+        }
+    }
+    QList<quint32> glyphs;
+    if (plain) {
+        glyphs = m_rawFont->glyphIndexesForString(text);
+        plain = glyphs.size() == text.size() && !glyphs.contains(0u);
+    }
+    if (plain) {
+        const QList<QPointF> advances = m_rawFont->advancesForGlyphIndexes(
+            glyphs, QRawFont::SeparateAdvances | QRawFont::KernedAdvances | QRawFont::UseDesignMetrics);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        qreal x = 0;
+        for (const QPointF &advance : advances) {
+            positions.append(QPointF(x, 0));
+            x += advance.x();
+        }
+        r.glyphs.setRawFont(*m_rawFont);
+        r.glyphs.setGlyphIndexes(glyphs);
+        r.glyphs.setPositions(positions);
+        r.width = qCeil(x);
+    } else {
+        r.shaped = true;
+        r.width = metrics().horizontalAdvance(text);
+    }
+    return *m_runs.insert(text, r);
 }
 
 void PrinterSurface::beginDocument()
@@ -152,32 +216,45 @@ void PrinterSurface::lineTo(int x, int y)
 
 void PrinterSurface::textRect(const CellRect &clip, int x, int y, const QString &text)
 {
-    if (clip.right <= clip.left || clip.bottom <= clip.top)
+    if (clip.right <= clip.left || clip.bottom <= clip.top || text.isEmpty())
         return;
+    const Run &r = run(text);
+    // A clip costs a graphics state in the output: only a text that crosses
+    // its rectangle pays for one.
+    if (x >= clip.left && y >= clip.top && y + metrics().height() <= clip.bottom && x + r.width <= clip.right) {
+        drawRun(x, y, text, r);
+        return;
+    }
     m_painter.save();
     m_painter.setClipRect(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top));
-    drawText(x, y, text);
+    drawRun(x, y, text, r);
     m_painter.restore();
 }
 
 void PrinterSurface::textOut(int x, int y, const QString &text)
 {
-    drawText(x, y, text);
+    if (!text.isEmpty())
+        drawRun(x, y, text, run(text));
 }
 
 void PrinterSurface::applyFont()
 {
+    m_metrics.reset();
+    m_rawFont.reset();
+    m_runs.clear();
     if (m_painter.isActive())
         m_painter.setFont(m_font);
 }
 
-void PrinterSurface::drawText(int x, int y, const QString &text)
+void PrinterSurface::drawRun(int x, int y, const QString &text, const Run &r)
 {
-    if (text.isEmpty())
-        return;
-    const QFontMetrics metrics(m_font, m_printer);
-    m_painter.setPen(m_fontColor);
-    m_painter.drawText(QPoint(x, y + metrics.ascent()), text);
+    if (m_painter.pen() != QPen(m_fontColor))
+        m_painter.setPen(m_fontColor);
+    const QPoint baseline(x, y + metrics().ascent());
+    if (r.shaped)
+        m_painter.drawText(baseline, text);
+    else
+        m_painter.drawGlyphRun(baseline, r.glyphs);
 }
 
 void PrinterSurface::checkPrinter(const QString &what) const

@@ -2,9 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QPainter>
 #include <QPoint>
 #include <QString>
+#include <optional>
 
 class QPrinter;
 
@@ -99,14 +104,28 @@ public:
     void textOut(int x, int y, const QString &text) override;
 
 private:
+    // A text as positioned glyphs of the printer font, or no glyphs when the
+    // text needs full shaping (a character the font lacks, combining marks).
+    struct Run
+    {
+        QGlyphRun glyphs;
+        int width = 0;
+        bool shaped = false; // drawn and measured through QPainter's own shaping
+    };
+
     void applyFont();
-    void drawText(int x, int y, const QString &text);
+    const QFontMetrics &metrics();
+    const Run &run(const QString &text);
+    void drawRun(int x, int y, const QString &text, const Run &run);
     void checkPrinter(const QString &what) const;
     QString printerName() const;
 
     QPrinter *m_printer;
     QPainter m_painter;
     QFont m_font;
+    std::optional<QFontMetrics> m_metrics; // of m_font on the printer
+    std::optional<QRawFont> m_rawFont;
+    QHash<QString, Run> m_runs; // of the current font
     QColor m_fontColor = Qt::black;
     QPoint m_pen;
     int m_page = 0;

@@ -5,6 +5,7 @@
 #include "sales/ReceiptLayout.h"
 #include "sales/ReceiptSurface.h"
 
+#include <QFontDatabase>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -71,6 +72,13 @@ class TestReceipt : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // The printed receipt uses the embedded Tahoma, as the application does.
+        QVERIFY(QFontDatabase::addApplicationFont(":/fonts/tahoma.ttf") >= 0);
+        QVERIFY(QFontDatabase::addApplicationFont(":/fonts/tahomabd.ttf") >= 0);
+    }
+
     void rounding_data()
     {
         QTest::addColumn<double>("x");
