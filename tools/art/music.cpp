@@ -1,5 +1,5 @@
 // Synthesises the café's background track: a gentle jazz waltz in F major
-// (vibraphone and flute melody, electric-piano chords, upright bass, brushes,
+// (vibraphone, then flute melody; electric-piano chords, upright bass, brushes,
 // a little room reverb) and writes it as 44.1 kHz 16-bit stereo WAV.
 // Deterministic: a fixed seed drives the small timing and velocity variations.
 //
@@ -32,6 +32,14 @@ double midiHz(double m)
     return 440.0 * std::pow(2.0, (m - 69.0) / 12.0);
 }
 
+// Closes a note's rendering with a 10 ms ramp so that cutting off its last
+// tail never clicks.
+double edge(size_t n, size_t total)
+{
+    const double ramp = 0.010 * kRate;
+    return std::min(1.0, double(total - n) / ramp);
+}
+
 struct Mix
 {
     std::vector<float> l, r, sendL, sendR; // dry and reverb send
@@ -60,7 +68,8 @@ void bass(Mix &mix, double start, double dur, int midi, double vel)
     const double len = dur + 0.25;
     const size_t s0 = size_t(start * kRate);
     double phase = 0;
-    for (size_t n = 0; n < size_t(len * kRate); ++n) {
+    const size_t total = size_t(len * kRate);
+    for (size_t n = 0; n < total; ++n) {
         const double t = double(n) / kRate;
         double env = (1 - std::exp(-t / 0.004)) * std::exp(-t / 0.9);
         if (t > dur)
@@ -70,6 +79,7 @@ void bass(Mix &mix, double start, double dur, int midi, double vel)
         // faster, like a plucked upright.
         const double v = std::sin(phase) + 0.35 * std::exp(-t / 0.25) * std::sin(2 * phase) +
                          0.12 * std::exp(-t / 0.12) * std::sin(3 * phase);
+        env *= edge(n, total);
         mix.add(s0 + n, 0.28 * vel * env * v, 0.0, 0.08);
     }
 }
@@ -80,7 +90,8 @@ void epiano(Mix &mix, double start, double dur, int midi, double vel, double pan
     const double len = dur + 0.6;
     const size_t s0 = size_t(start * kRate);
     double pc = 0, pm = 0, pt = 0;
-    for (size_t n = 0; n < size_t(len * kRate); ++n) {
+    const size_t total = size_t(len * kRate);
+    for (size_t n = 0; n < total; ++n) {
         const double t = double(n) / kRate;
         double env = (1 - std::exp(-t / 0.003)) * std::exp(-t / 1.4);
         if (t > dur)
@@ -91,6 +102,7 @@ void epiano(Mix &mix, double start, double dur, int midi, double vel, double pan
         // Two-operator FM with a decaying index, plus a short bell "tine".
         const double index = 0.25 + 1.1 * vel * std::exp(-t / 0.35);
         const double v = std::sin(pc + index * std::sin(pm)) + 0.06 * std::exp(-t / 0.05) * std::sin(pt);
+        env *= edge(n, total);
         mix.add(s0 + n, 0.075 * vel * env * v, pan, 0.25);
     }
 }
@@ -101,7 +113,8 @@ void vibes(Mix &mix, double start, double dur, int midi, double vel, double pan,
     const double len = dur + 1.0;
     const size_t s0 = size_t(start * kRate);
     double p1 = 0, p2 = 0, p3 = 0;
-    for (size_t n = 0; n < size_t(len * kRate); ++n) {
+    const size_t total = size_t(len * kRate);
+    for (size_t n = 0; n < total; ++n) {
         const double t = double(n) / kRate;
         double env = (1 - std::exp(-t / 0.002)) * std::exp(-t / 2.2);
         if (t > dur)
@@ -112,6 +125,7 @@ void vibes(Mix &mix, double start, double dur, int midi, double vel, double pan,
         const double tremolo = 1.0 - 0.18 * (0.5 + 0.5 * std::sin(2 * kPi * 5.2 * (start + t)));
         const double v = std::sin(p1) + 0.28 * std::exp(-t / 0.4) * std::sin(p2) +
                          0.10 * std::exp(-t / 0.08) * std::sin(p3);
+        env *= edge(n, total);
         mix.add(s0 + n, 0.16 * level * vel * env * tremolo * v, pan, 0.35);
     }
 }
@@ -123,7 +137,8 @@ void flute(Mix &mix, double start, double dur, int midi, double vel, double pan)
     const size_t s0 = size_t(start * kRate);
     double phase = 0, noiseLp = 0;
     std::normal_distribution<double> noise(0, 1);
-    for (size_t n = 0; n < size_t(len * kRate); ++n) {
+    const size_t total = size_t(len * kRate);
+    for (size_t n = 0; n < total; ++n) {
         const double t = double(n) / kRate;
         double env = (1 - std::exp(-t / 0.05)) * (0.85 + 0.15 * std::exp(-t / 0.3));
         if (t > dur)
@@ -133,6 +148,7 @@ void flute(Mix &mix, double start, double dur, int midi, double vel, double pan)
         noiseLp += 0.15 * (noise(rng) - noiseLp);
         const double breath = noiseLp * (0.05 + 0.25 * std::exp(-t / 0.06));
         const double v = std::sin(phase) + 0.22 * std::sin(2 * phase) + 0.07 * std::sin(3 * phase) + breath;
+        env *= edge(n, total);
         mix.add(s0 + n, 0.12 * vel * env * v, pan, 0.4);
     }
 }
@@ -143,9 +159,10 @@ void brush(Mix &mix, double start, double length, double level, double pan)
     const size_t s0 = size_t(start * kRate);
     double lp = 0, prev = 0;
     std::normal_distribution<double> noise(0, 1);
-    for (size_t n = 0; n < size_t((length + 0.05) * kRate); ++n) {
+    const size_t total = size_t((length + 0.05) * kRate);
+    for (size_t n = 0; n < total; ++n) {
         const double t = double(n) / kRate;
-        const double env = (1 - std::exp(-t / 0.008)) * std::exp(-t / (length * 0.35));
+        const double env = (1 - std::exp(-t / 0.008)) * std::exp(-t / (length * 0.35)) * edge(n, total);
         const double x = noise(rng);
         lp += 0.35 * (x - lp);        // gentle low-pass
         const double hp = lp - prev;  // and a high-pass: a soft, airy band
@@ -388,6 +405,7 @@ int main(int argc, char **argv)
         {&kA, &kMelodyA, Lead::Vibes, true},
         {&kB, &kMelodyB, Lead::Vibes, true},
         {&kA, &kMelodyA, Lead::Flute, true},
+        {&kB, &kMelodyB, Lead::Flute, true},
         {&kCoda, &kMelodyCoda, Lead::Flute, true},
     };
     size_t bars = 0;
