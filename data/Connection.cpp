@@ -24,7 +24,7 @@ bool hasWritePermission(const QFileInfo &info)
     // Permission bits rather than access(): the file is meant read-only even
     // for an account that could override them.
     const auto p = info.permissions();
-    const bool anyWrite = p & (QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther);
+    const bool anyWrite = p & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther);
     return anyWrite && info.isWritable();
 }
 

@@ -1,0 +1,245 @@
+#include "TestSupport.h"
+#include "support_data.h"
+
+#include "data/AppError.h"
+#include "data/Connection.h"
+#include "data/Dataset.h"
+#include "data/Schema.h"
+#include "tools/dbtool/DbTool.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+using namespace DataTestSupport;
+
+namespace {
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The first bytes of an Access file: a page header, then the format name.
+QByteArray accessHeader(const char *format)
+{
+    QByteArray bytes(4096, '\0');
+    bytes[0] = 0x00;
+    bytes[1] = 0x01;
+    const QByteArray name(format);
+    bytes.replace(4, name.size(), name);
+    return bytes;
+}
+
+} // namespace
+
+// Opening database files: missing, foreign, damaged and read-only ones.
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dataSource_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("staff") << Schema::kStaffConnection << "sotr.mdb";
+        QTest::newRow("assortment") << Schema::kAssortmentConnection << "tovar.mdb";
+        QTest::newRow("spacing and case") << " data source = my.db ;" << "my.db";
+        QTest::newRow("quoted") << "Data Source=\"a b.mdb\"" << "a b.mdb";
+    }
+    void dataSource()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        QCOMPARE(Connection::dataSource(text), file);
+    }
+
+    void noDataSource()
+    {
+        QVERIFY(errorOf([] { Connection::dataSource(QStringLiteral("Provider=X;Persist Security Info=False")); })
+                    .contains(QStringLiteral("Data Source")));
+    }
+
+    void missingFileIsNotCreated()
+    {
+        TestSupport::WorkDir dir;
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        const QString err = errorOf([&] { ds.open(); });
+        QVERIFY2(err.startsWith(QStringLiteral("Файл базы данных «sotr.mdb» не найден в папке")), qPrintable(err));
+        QVERIFY(err.contains(dir.path()));
+        QVERIFY(!QFile::exists(dir.file(Schema::kStaffFile)));
+        QVERIFY(!ds.isActive());
+    }
+
+    void foreignFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const QString access = QStringLiteral("Файл «sotr.mdb» — база данных Microsoft Access. Программа работает с "
+                                              "базами в своём формате: преобразуйте файл в формат программы.");
+        const QString notDb = QStringLiteral("Файл «sotr.mdb» не является базой данных программы.");
+        QTest::newRow("Jet 4") << accessHeader("Standard Jet DB") << access;
+        QTest::newRow("ACE") << accessHeader("Standard ACE DB") << access;
+        QTest::newRow("garbage") << QByteArray(3000, 'x') << notDb;
+        QTest::newRow("text") << QByteArray("Фамилия;Имя\nИванов;Сергей\n") << notDb;
+        QTest::newRow("empty") << QByteArray() << notDb;
+    }
+    void foreignFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        TestSupport::WorkDir dir;
+        writeFile(dir.file(Schema::kStaffFile), bytes);
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        QCOMPARE(errorOf([&] { ds.open(); }), expected);
+        QCOMPARE(fileBytes(dir.file(Schema::kStaffFile)), bytes); // left as it was
+    }
+
+    void damagedDatabase()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        QByteArray bytes = fileBytes(dir.file(Schema::kStaffFile));
+        // Keep the header, wreck every page after the first.
+        for (qsizetype i = 4096; i < bytes.size(); ++i)
+            bytes[i] = char(0xA5);
+        writeFile(dir.file(Schema::kStaffFile), bytes);
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        const QString err = errorOf([&] { ds.open(); });
+        QVERIFY2(err.contains(QStringLiteral("«sotr.mdb»")), qPrintable(err));
+    }
+
+    void pragmas()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(false);
+        Connection c(Schema::kStaffConnection);
+        QVERIFY(!c.isReadOnly());
+        Statement sync(c, QStringLiteral("PRAGMA synchronous"));
+        QVERIFY(sync.step());
+        QCOMPARE(sync.columnInt64(0), 2); // FULL
+        Statement journal(c, QStringLiteral("PRAGMA journal_mode"));
+        QVERIFY(journal.step());
+        QCOMPARE(journal.columnValue(0).toString(), QStringLiteral("delete"));
+    }
+
+    void readOnlyFile()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        const QString file = dir.file(Schema::kStaffFile);
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QByteArray before = fileBytes(file);
+        const QString readOnly =
+            QStringLiteral("Файл базы данных «sotr.mdb» доступен только для чтения: изменения не сохранены.");
+
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        ds.open();
+        QCOMPARE(ds.recordCount(), DbTool::demoEmployeeCount());
+        QCOMPARE(ds.fieldText(Schema::kSurname), QStringLiteral("Ravozad"));
+
+        ds.edit();
+        ds.setFieldText(Schema::kSalary, QStringLiteral("1"));
+        QCOMPARE(errorOf([&] { ds.post(); }), readOnly);
+        QCOMPARE(ds.state(), Dataset::State::Edit);
+        QCOMPARE(ds.fieldText(Schema::kSalary), QStringLiteral("1"));
+        ds.cancel();
+
+        ds.insert();
+        ds.setFieldText(Schema::kSurname, QStringLiteral("Новый"));
+        QCOMPARE(errorOf([&] { ds.post(); }), readOnly);
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        ds.cancel();
+
+        QCOMPARE(errorOf([&] { ds.remove(); }), readOnly);
+        QCOMPARE(ds.recordCount(), DbTool::demoEmployeeCount());
+
+        Dataset cmd(Schema::kStaffConnection, QStringLiteral("UPDATE Sotr SET Зарплата = 0"));
+        QCOMPARE(errorOf([&] { cmd.execSql(); }), readOnly);
+
+        ds.close();
+        QCOMPARE(fileBytes(file), before);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void busyFileWaitsThenFails()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        // Another program holds the write lock for longer than the busy timeout.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.file(Schema::kStaffFile)).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        const QString err = errorOf([&] { ds.open(); });
+        QVERIFY2(err.contains(QStringLiteral("занята другой программой")), qPrintable(err));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ds.open();
+        QCOMPARE(ds.recordCount(), DbTool::demoEmployeeCount());
+    }
+
+    void createRefusesToOverwrite()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        const QByteArray before = fileBytes(dir.file(Schema::kAssortmentFile));
+        QFile::remove(dir.file(Schema::kStaffFile));
+        const QString err = errorOf([&] { dir.createDatabases(false); });
+        QVERIFY2(err.contains(QStringLiteral("tovar.mdb")) && err.contains(QStringLiteral("уже существует")),
+                 qPrintable(err));
+        QVERIFY(!QFile::exists(dir.file(Schema::kStaffFile))); // nothing half made
+        QCOMPARE(fileBytes(dir.file(Schema::kAssortmentFile)), before);
+    }
+
+    void demoDataShape()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        const QString staff = dir.file(Schema::kStaffFile);
+        QCOMPARE(scalar(staff, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Sotr'")).toString(),
+                 Schema::kStaffDdl);
+        QCOMPARE(scalar(dir.file(Schema::kAssortmentFile),
+                        QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Ассортимент'"))
+                     .toString(),
+                 Schema::kAssortmentDdl);
+        QCOMPARE(scalar(staff, QStringLiteral("SELECT group_concat(№) FROM Sotr")).toString(),
+                 QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+        QCOMPARE(scalar(staff, QStringLiteral("SELECT Фамилия || ' ' || Имя FROM Sotr WHERE № = 1")).toString(),
+                 QStringLiteral("Ravozad Dozov"));
+        QVERIFY(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Фамилия || ' ' || Имя = 'Dadad Dava'"))
+                    .toInt() == 1);
+        QVERIFY(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Зарплата < 40000")).toInt() > 0);
+        QVERIFY(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Зарплата > 40000")).toInt() > 0);
+        QCOMPARE(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Пол NOT IN ('Муж.', 'Жен.')")).toInt(), 0);
+        QCOMPARE(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Пароль IS NULL")).toInt(), 0);
+        const QVariantList photos = query(staff, QStringLiteral("SELECT Фото FROM Sotr WHERE Фото IS NOT NULL"));
+        QVERIFY(photos.size() >= 3);
+        for (const QVariant &p : photos)
+            QVERIFY(p.toByteArray().startsWith("BM"));
+        const QString tovar = dir.file(Schema::kAssortmentFile);
+        QCOMPARE(scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE В_наличии NOT IN ('Есть','Нету')"))
+                     .toInt(),
+                 0);
+        QVERIFY(scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE Цена < 1000")).toInt() > 0);
+        QVERIFY(scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE Цена > 1000")).toInt() > 0);
+    }
+};
+
+SDOBNICA_TEST_MAIN(TestConnection)
+#include "test_connection.moc"
