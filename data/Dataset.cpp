@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <vector>
@@ -120,7 +121,37 @@ inline bool parseIso(const char *p, int n, QDate *out)
     return true;
 }
 
-inline QVariant readCell(const Statement &st, int column, FieldType type)
+// Shares the text of repeated short values (makers, vocabularies): one string
+// for the whole column instead of one per record. A column with too many
+// different values stops using it.
+class TextPool
+{
+public:
+    QString get(const char *p, int n)
+    {
+        if (m_off || n > kMaxBytes)
+            return QString::fromUtf8(p, n);
+        const auto it = m_strings.constFind(QByteArray::fromRawData(p, n));
+        if (it != m_strings.constEnd())
+            return *it;
+        QString s = QString::fromUtf8(p, n);
+        if (m_strings.size() >= kMaxEntries) {
+            m_off = true;
+            m_strings.clear();
+        } else {
+            m_strings.insert(QByteArray(p, n), s);
+        }
+        return s;
+    }
+
+private:
+    static constexpr int kMaxBytes = 48;
+    static constexpr int kMaxEntries = 256;
+    QHash<QByteArray, QString> m_strings;
+    bool m_off = false;
+};
+
+inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool = nullptr)
 {
     switch (st.columnKind(column)) {
     case Statement::Kind::Null:
@@ -137,7 +168,7 @@ inline QVariant readCell(const Statement &st, int column, FieldType type)
             if (parseIso(p, n, &date))
                 return QVariant(date);
         }
-        return QVariant(QString::fromUtf8(p, n));
+        return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
     }
     case Statement::Kind::Blob:
         return QVariant(st.columnBlob(column));
@@ -326,10 +357,20 @@ void Dataset::open()
 
     std::vector<qint64> rowIds;
     std::vector<QVariant> cells;
+    if (!table.isEmpty()) {
+        // Sized up front: growing a large snapshot would copy it several times.
+        Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + quoteIdent(table));
+        if (count.step()) {
+            const qint64 n = count.columnInt64(0);
+            rowIds.reserve(size_t(n));
+            cells.reserve(size_t(n) * size_t(columns));
+        }
+    }
+    std::vector<TextPool> pools(static_cast<size_t>(columns));
     while (st.step()) {
         rowIds.push_back(offset ? st.columnInt64(0) : 0);
         for (int c = 0; c < columns; ++c)
-            cells.push_back(readCell(st, c + offset, types[c]));
+            cells.push_back(readCell(st, c + offset, types[c], &pools[size_t(c)]));
     }
     // Expressions have no declared type: take the first stored value's.
     for (int c = 0; c < columns; ++c) {
