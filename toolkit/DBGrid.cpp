@@ -236,6 +236,15 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
         moveDatasetTo(current.row());
 }
 
+QItemSelectionModel::SelectionFlags DBGrid::selectionCommand(const QModelIndex &index, const QEvent *) const
+{
+    // The selection is always exactly the current row: a click on the empty
+    // area or a Ctrl+click must not leave the grid without one.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
 void DBGrid::moveDatasetTo(int row)
 {
     if (!m_dataset || !m_dataset->isActive())

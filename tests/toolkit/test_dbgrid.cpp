@@ -498,11 +498,21 @@ void TestDBGrid::doubleClickAnywhere()
     QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, empty);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(m_staff->recNo(), 2);
+    QVERIFY(w.grid->selectionModel()->isRowSelected(1, {}));
+
+    // Ctrl+click on the current row keeps it selected.
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell);
+    QVERIFY(w.grid->selectionModel()->isRowSelected(1, {}));
+    QCOMPARE(w.grid->selectionModel()->selectedRows().size(), 1);
 
     // On a title.
     QWidget *titles = w.grid->horizontalHeader()->viewport();
     const QPoint title(w.grid->columnViewportPosition(1) + 10, titles->height() / 2);
     QTest::mouseClick(titles, Qt::LeftButton, {}, title);
+    // A title click has no action: no sorting, no column selection, no move.
+    QCOMPARE(m_staff->recNo(), 2);
+    QCOMPARE(w.grid->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(w.grid->model()->index(0, 0).data().toString(), surnames(*m_staff).first());
     QTest::mouseDClick(titles, Qt::LeftButton, {}, title);
     QCOMPARE(spy.count(), 3);
 }
