@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <memory>
+
 namespace Dialogs {
 
 namespace {
@@ -98,22 +100,28 @@ Button messageBox(Kind kind, const QString &text, const QList<Button> &buttons, 
     if (g_script)
         return g_script->answer(prompt).button;
 
-    QMessageBox box(iconFor(kind), prompt.caption, text, QMessageBox::NoButton, dialogParent());
-    for (Button b : buttons)
-        box.addButton(toStandard(b));
-    if (defaultButton != Button::None)
-        box.setDefaultButton(toStandard(defaultButton));
-    // A Yes/No box has no natural escape button; Escape answers No, as the
-    // close box of such a box would.
-    if (buttons.contains(Button::No) && !buttons.contains(Button::Cancel))
-        box.setEscapeButton(box.button(QMessageBox::No));
-    box.exec();
-    if (!box.clickedButton())
+    std::unique_ptr<QMessageBox> box(createMessageBox(prompt, dialogParent()));
+    box->exec();
+    if (!box->clickedButton())
         return Button::Closed;
-    return fromStandard(box.standardButton(box.clickedButton()));
+    return fromStandard(box->standardButton(box->clickedButton()));
 }
 
 } // namespace
+
+QMessageBox *createMessageBox(const Prompt &prompt, QWidget *parent)
+{
+    auto *box = new QMessageBox(iconFor(prompt.kind), prompt.caption, prompt.text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    for (Button b : prompt.buttons)
+        box->addButton(toStandard(b));
+    if (prompt.defaultButton != Button::None)
+        box->setDefaultButton(toStandard(prompt.defaultButton));
+    // A Yes/No box answers No to Escape, as its close box would.
+    if (prompt.buttons.contains(Button::No) && !prompt.buttons.contains(Button::Cancel))
+        box->setEscapeButton(box->button(QMessageBox::No));
+    return box;
+}
 
 void installScript(Script *script)
 {

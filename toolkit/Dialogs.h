@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -64,6 +65,10 @@ QString qtFileFilter(const QString &filter);
 // Printer selection; false when cancelled. On success the printer is set up
 // as the user chose (a scripted answer may name a PDF file to print to).
 bool print(QPrinter *printer);
+
+// The real box shown for a message prompt (caption, icon, buttons, default and
+// escape buttons); the caller owns it.
+QMessageBox *createMessageBox(const Prompt &prompt, QWidget *parent = nullptr);
 
 // Parent for real dialogs: the active window, else the first visible one.
 QWidget *dialogParent();

@@ -7,7 +7,6 @@ SpeedButton::SpeedButton(QWidget *parent) : QToolButton(parent)
 {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
     updateStyle();
 }
 

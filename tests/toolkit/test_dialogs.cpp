@@ -2,7 +2,11 @@
 
 #include "toolkit/DialogScript.h"
 
+#include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
+
+#include <memory>
 #include <QTest>
 
 using Dialogs::Answer;
@@ -12,6 +16,7 @@ using Dialogs::Prompt;
 
 Q_DECLARE_METATYPE(Dialogs::Kind)
 Q_DECLARE_METATYPE(Dialogs::Button)
+Q_DECLARE_METATYPE(Dialogs::Prompt)
 
 class TestDialogs : public QObject
 {
@@ -29,6 +34,8 @@ private slots:
     void printCancelled();
     void unexpectedPrompt();
     void installerRestoresPrevious();
+    void realMessageBox_data();
+    void realMessageBox();
 };
 
 void TestDialogs::messageBoxes_data()
@@ -234,6 +241,64 @@ void TestDialogs::installerRestoresPrevious()
     QCOMPARE(inner.lastPrompt().text, QStringLiteral("Поиск завершен!"));
     QCOMPARE(outer.prompts().size(), 1);
     QCOMPARE(outer.lastPrompt().text, QStringLiteral("Спасибо за покупку!"));
+}
+
+void TestDialogs::realMessageBox_data()
+{
+    QTest::addColumn<Prompt>("prompt");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("escapeButton");
+
+    auto prompt = [](Kind kind, const QString &caption, QList<Button> buttons, Button def) {
+        Prompt p;
+        p.kind = kind;
+        p.caption = caption;
+        p.text = QStringLiteral("<b>Иванов</b> & Co");
+        p.buttons = buttons;
+        p.defaultButton = def;
+        return p;
+    };
+    QTest::newRow("error") << prompt(Kind::Error, QStringLiteral("Ошибка"), {Button::Ok}, Button::Ok)
+                           << int(QMessageBox::Critical) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                           << int(QMessageBox::Ok);
+    QTest::newRow("standard error box") << prompt(Kind::Exception, QStringLiteral("Сдобница"), {Button::Ok}, Button::Ok)
+                                        << int(QMessageBox::Critical) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                                        << int(QMessageBox::Ok);
+    QTest::newRow("warning") << prompt(Kind::Warning, QStringLiteral("Предупреждение"), {Button::Ok}, Button::Ok)
+                             << int(QMessageBox::Warning) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                             << int(QMessageBox::Ok);
+    QTest::newRow("yes/no, Escape answers no")
+        << prompt(Kind::Confirmation, QStringLiteral("Подтверждение"), {Button::Yes, Button::No}, Button::Yes)
+        << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Yes)
+        << int(QMessageBox::No);
+    QTest::newRow("ok/cancel, Escape cancels")
+        << prompt(Kind::Confirmation, QStringLiteral("Подтверждение"), {Button::Ok, Button::Cancel}, Button::Cancel)
+        << int(QMessageBox::Question) << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Cancel)
+        << int(QMessageBox::Cancel);
+}
+
+// What the user would see without a script: built, not shown.
+void TestDialogs::realMessageBox()
+{
+    QFETCH(Prompt, prompt);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(int, escapeButton);
+    std::unique_ptr<QMessageBox> box(Dialogs::createMessageBox(prompt));
+    QCOMPARE(box->windowTitle(), prompt.caption);
+    QCOMPARE(box->text(), prompt.text);
+    QCOMPARE(box->textFormat(), Qt::PlainText); // outside text is never markup
+    QCOMPARE(int(box->icon()), icon);
+    QCOMPARE(int(box->standardButtons()), buttons);
+    QCOMPARE(int(box->standardButton(box->defaultButton())), defaultButton);
+    // Escape as the box resolves it when shown.
+    box->show();
+    QTest::keyClick(box.get(), Qt::Key_Escape);
+    QVERIFY(box->clickedButton());
+    QCOMPARE(int(box->standardButton(box->clickedButton())), escapeButton);
 }
 
 SDOBNICA_TEST_MAIN(TestDialogs)
