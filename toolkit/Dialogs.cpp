@@ -236,6 +236,8 @@ bool print(QPrinter *printer)
         }
         return true;
     }
+    if (!printer)
+        return false;
     QPrintDialog dialog(printer, dialogParent());
     return dialog.exec() == QDialog::Accepted;
 }
