@@ -1,6 +1,22 @@
+#include "app/Shell.h"
+#include "app/Windows.h"
+#include "toolkit/Application.h"
+
 #include <QApplication>
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    prepareEnvironment();
+    QApplication application(argc, argv);
+    setupApplication(application);
+    // The application ends only through its exit commands, never because
+    // every window happens to be hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!Shell::createWindows())
+        return 1;
+    Form2->show();
+    const int code = QApplication::exec();
+    Shell::destroyWindows();
+    return code;
 }

@@ -1,1 +1,0 @@
-// Windows of this subsystem live here.
