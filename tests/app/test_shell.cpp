@@ -1,0 +1,309 @@
+#include "TestSupport.h"
+
+#include "app/Shell.h"
+#include "app/Windows.h"
+#include "data/Dataset.h"
+#include "toolkit/DialogScript.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+
+// The window shell: creation order, what is visible when, and every edge of
+// the navigation graph.
+class ShellTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::WorkDir> m_dir;
+
+    static QList<QWidget *> allWindows()
+    {
+        return {Form2, Form1, Form3, Form4, Form5, Form6, Form7, Form8, Form13, Form14, Form15, Form16};
+    }
+    static QStringList visibleWindows()
+    {
+        QStringList names;
+        for (QWidget *w : allWindows())
+            if (w->isVisible())
+                names << w->objectName();
+        return names;
+    }
+    static void showOnly(QWidget *window)
+    {
+        for (QWidget *w : allWindows())
+            if (w != window)
+                w->hide();
+        window->show();
+    }
+    static void logInAs(const QString &name)
+    {
+        Form2->ComboBox1->clear();
+        Form2->ComboBox1->addItem(name, 1);
+        Form2->ComboBox1->setCurrentIndex(0);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<TestSupport::WorkDir>();
+        m_dir->createDatabases(true);
+        QVERIFY(Shell::createWindows());
+        Form2->show();
+    }
+    void cleanup()
+    {
+        Shell::destroyWindows();
+        m_dir.reset();
+    }
+
+    void startUpCreatesEveryWindowAndShowsOnlyTheLogin()
+    {
+        const QStringList expected{"Form2", "Form1", "Form3", "Form4", "Form5", "Form6",
+                                   "Form7", "Form8", "Form13", "Form14", "Form15", "Form16"};
+        QStringList names;
+        for (QWidget *w : allWindows()) {
+            QVERIFY(w);
+            names << w->objectName();
+        }
+        QCOMPARE(names, expected);
+        QCOMPARE(visibleWindows(), QStringList{"Form2"});
+        for (auto *query : {Form3->ADOQuery1, Form4->ADOQuery1, Form5->ADOQuery1, Form8->ADOQuery1})
+            QVERIFY(query->isActive());
+    }
+
+    void aMissingDatabaseEndsStartUpBeforeAnyWindow_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("assortment") << "tovar.mdb";
+        QTest::newRow("staff") << "sotr.mdb";
+    }
+    void aMissingDatabaseEndsStartUpBeforeAnyWindow()
+    {
+        QFETCH(QString, file);
+        Shell::destroyWindows();
+        QVERIFY(QFile::remove(m_dir->file(file)));
+        RecordingScript script;
+        script.expect(Dialogs::Button::Ok);
+        QVERIFY(!Shell::createWindows());
+        QCOMPARE(script.prompts().size(), 1);
+        QCOMPARE(script.prompts().first().kind, Dialogs::Kind::Exception);
+        QVERIFY2(script.prompts().first().text.contains(file), qPrintable(script.prompts().first().text));
+        QVERIFY(!Form2 && !Form3 && !Form16);
+    }
+
+    void catalogueFrames_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("borderless");
+        QTest::newRow("Form2") << "Form2" << QSize(224, 132) << "Авторизация!" << false;
+        QTest::newRow("Form1") << "Form1" << QSize(789, 451) << "" << true;
+        QTest::newRow("Form3") << "Form3" << QSize(814, 405) << "" << true;
+        QTest::newRow("Form4") << "Form4" << QSize(507, 440) << "" << true;
+        QTest::newRow("Form5") << "Form5" << QSize(545, 469) << "" << true;
+        QTest::newRow("Form6") << "Form6" << QSize(740, 417) << "" << true;
+        QTest::newRow("Form7") << "Form7" << QSize(258, 209) << "Добавить сотрудника" << false;
+        QTest::newRow("Form8") << "Form8" << QSize(716, 397) << "" << true;
+        QTest::newRow("Form13") << "Form13" << QSize(760, 467) << "" << true;
+        QTest::newRow("Form14") << "Form14" << QSize(288, 222) << "Редактировать данные" << false;
+        QTest::newRow("Form15") << "Form15" << QSize(288, 214) << "Редактировать данные" << false;
+        QTest::newRow("Form16") << "Form16" << QSize(322, 109) << "Information!" << false;
+    }
+    void catalogueFrames()
+    {
+        QFETCH(QString, window);
+        QFETCH(QSize, size);
+        QFETCH(QString, caption);
+        QFETCH(bool, borderless);
+        QWidget *w = nullptr;
+        for (QWidget *candidate : allWindows())
+            if (candidate->objectName() == window)
+                w = candidate;
+        QVERIFY(w);
+        QCOMPARE(w->size(), size);
+        QCOMPARE(w->minimumSize(), size);
+        QCOMPARE(w->maximumSize(), size);
+        QCOMPARE(bool(w->windowFlags() & Qt::FramelessWindowHint), borderless);
+        QVERIFY(!(w->windowFlags() & Qt::WindowCloseButtonHint) || borderless);
+        QVERIFY(!(w->windowFlags() & Qt::WindowSystemMenuHint) || borderless);
+        if (!caption.isEmpty())
+            QCOMPARE(w->windowTitle(), caption);
+        else
+            QVERIFY(!w->windowTitle().isEmpty()); // a title for screen readers
+        // Rounded windows cut their outermost corner pixels.
+        if (borderless) {
+            QVERIFY(!w->mask().isEmpty());
+            QVERIFY(!w->mask().contains(QPoint(0, 0)));
+            QVERIFY(!w->mask().contains(QPoint(size.width() - 1, size.height() - 1)));
+            QVERIFY(w->mask().contains(QPoint(size.width() / 2, size.height() / 2)));
+        } else {
+            QVERIFY(w->mask().isEmpty());
+        }
+    }
+
+    // One row per command of the navigation graph: the window shown first, the
+    // command, whether the user is an administrator, and what is visible after.
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<int>("warnings");
+        const QStringList menu{"Form1"};
+        QTest::newRow("Продажа") << "Form1" << "SpeedButton1" << false << QStringList{"Form3"} << 0;
+        QTest::newRow("Прайс-лист") << "Form1" << "SpeedButton2" << false << QStringList{"Form4"} << 0;
+        QTest::newRow("Персонал, admin") << "Form1" << "SpeedButton3" << true << QStringList{"Form8"} << 0;
+        QTest::newRow("Персонал, cashier") << "Form1" << "SpeedButton3" << false << menu << 1;
+        QTest::newRow("Сеть кондитерских") << "Form1" << "SpeedButton4" << false << QStringList{"Form13"} << 0;
+        QTest::newRow("Вкусные рецепты") << "Form1" << "SpeedButton5" << false << QStringList{"Form6"} << 0;
+        QTest::newRow("Продукция, admin") << "Form1" << "SpeedButton6" << true << QStringList{"Form5"} << 0;
+        QTest::newRow("Продукция, cashier") << "Form1" << "SpeedButton6" << false << menu << 1;
+        QTest::newRow("Form3 back") << "Form3" << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form4 back") << "Form4" << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form5 back") << "Form5" << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form6 back") << "Form6" << "exit" << false << menu << 0;
+        QTest::newRow("Form8 back") << "Form8" << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form13 back") << "Form13" << "SpeedButton1" << false << menu << 0;
+    }
+    void navigation()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, command);
+        QFETCH(bool, administrator);
+        QFETCH(QStringList, visible);
+        QFETCH(int, warnings);
+        logInAs(administrator ? QStringLiteral("Dadad Dava") : QStringLiteral("Dadad  Dava"));
+        QWidget *start = nullptr;
+        for (QWidget *w : allWindows())
+            if (w->objectName() == from)
+                start = w;
+        showOnly(start);
+        auto *button = start->findChild<QAbstractButton *>(command);
+        QVERIFY(button);
+        RecordingScript script;
+        for (int i = 0; i < warnings; ++i)
+            script.expect(Dialogs::Button::Ok);
+        button->click();
+        QCOMPARE(visibleWindows(), visible);
+        QCOMPARE(script.prompts().size(), warnings);
+        if (warnings)
+            QCOMPARE(script.prompts().first().text, QStringLiteral("Доступ в этот раздел имеет только Администратор!"));
+        QVERIFY(!script.unexpectedPrompt());
+    }
+
+    void returningMovesTheStaffDatasetToItsFirstRecord_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("sales") << "Form3";
+        QTest::newRow("staff") << "Form8";
+    }
+    void returningMovesTheStaffDatasetToItsFirstRecord()
+    {
+        QFETCH(QString, from);
+        QWidget *start = from == "Form3" ? static_cast<QWidget *>(Form3) : Form8;
+        showOnly(start);
+        Form8->ADOQuery1->last();
+        QVERIFY(Form8->ADOQuery1->recNo() > 1);
+        start->findChild<QAbstractButton *>("SpeedButton1")->click();
+        QCOMPARE(Form8->ADOQuery1->recNo(), 1);
+    }
+
+    void editingDialogsStayOpenWhenTheSectionIsLeft()
+    {
+        showOnly(Form5);
+        Form5->DBGrid1DblClick();
+        QVERIFY(Form14->isVisible());
+        QVERIFY(!Form14->isModal());
+        Form5->SpeedButton1->click();
+        QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form14"}));
+
+        showOnly(Form8);
+        Form8->DBGrid1DblClick();
+        Form8->SpeedButton1->click();
+        QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form15"}));
+    }
+
+    void aWindowKeepsItsPlaceBetweenVisits()
+    {
+        showOnly(Form1);
+        Form1->SpeedButton2->click();
+        Form4->move(Form4->pos() + QPoint(37, 21));
+        const QPoint moved = Form4->pos();
+        Form4->SpeedButton1->click();
+        Form1->SpeedButton2->click();
+        QCOMPARE(Form4->pos(), moved);
+    }
+
+    void switchUserClearsTheLoginAndShowsIt()
+    {
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        Form2->Edit2->setText("secret");
+        QTimer::singleShot(0, [] { Form16->sBitBtn1->click(); });
+        Form1->exit->click();
+        QCOMPARE(Form16->result(), int(TForm16::mrRetry));
+        QVERIFY(Form2->Edit2->text().isEmpty());
+        QCOMPARE(visibleWindows(), QStringList{"Form2"});
+    }
+
+    void form16IsModalWithoutCloseBoxAndEscapeExits()
+    {
+        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.close();
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        QTimer::singleShot(0, [] {
+            QVERIFY(Form16->isModal());
+            QVERIFY(!Form1->isEnabled() || QApplication::activeModalWidget() == Form16);
+            QTest::keyClick(Form16, Qt::Key_Escape);
+        });
+        Form1->exit->click();
+        QCOMPARE(Form16->result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QCOMPARE(Form2->ComboBox1->count(), 0);
+        QVERIFY(!(Form16->windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+    void closingTheLoginWindowRunsTheExitSequence()
+    {
+        logInAs("Dadad Dava");
+        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.close();
+        Form2->close();
+        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QCOMPARE(Form2->ComboBox1->count(), 0);
+    }
+
+    void closingASectionWindowOnlyHidesIt()
+    {
+        showOnly(Form4);
+        Form4->close();
+        QVERIFY(!Form4->isVisible());
+        QVERIFY(Form4->ADOQuery1->isActive());
+    }
+
+    void dragHandlesMoveTheirWindow_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("left") << Qt::LeftButton;
+        QTest::newRow("right") << Qt::RightButton;
+    }
+    void dragHandlesMoveTheirWindow()
+    {
+        QFETCH(Qt::MouseButton, button);
+        showOnly(Form1);
+        const QPoint before = Form1->pos();
+        QTest::mousePress(Form1->Image1, button, {}, QPoint(400, 420));
+        QTest::mouseMove(Form1->Image1, QPoint(430, 440));
+        QTest::mouseRelease(Form1->Image1, button, {}, QPoint(430, 440));
+        QCOMPARE(Form1->pos(), before + QPoint(30, 20));
+    }
+};
+
+SDOBNICA_TEST_MAIN(ShellTest)
+#include "test_shell.moc"
