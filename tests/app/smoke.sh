@@ -31,10 +31,9 @@ run() {
   if kill -0 "$app" 2>/dev/null; then echo "the program did not end after Выход" >&2; kill "$app"; exit 1; fi
   wait "$app"
 }
-export -f run
-export build
-run
-status=$?
+
+status=0
+run || status=$?
 [ "$status" -eq 0 ] || { echo "exit code $status" >&2; exit 1; }
 [ ! -e Music.mp3 ] || { echo "Music.mp3 left behind" >&2; exit 1; }
 echo "login window shown, Выход ended the program with code 0"
