@@ -1,5 +1,5 @@
 // Start-up until the login window is shown, against a bare Qt Widgets program
-// that shows one window. Each run is a fresh process, timed from its start to
+// that shows one window (bench_bare_window). Each run is a fresh process, timed from its start to
 // its exit right after the window is exposed. Prints the ratio; never fails.
 #include "TestSupport.h"
 
@@ -28,16 +28,7 @@ static int childApp()
     return 0;
 }
 
-static int childBare()
-{
-    QApplication application(*new int(1), new char *[1]{const_cast<char *>("bare")});
-    QWidget window;
-    window.resize(224, 132);
-    window.show();
-    return QTest::qWaitForWindowExposed(&window) ? 0 : 2;
-}
-
-static double medianRunMs(const QString &self, const QString &mode, const QString &dir, int runs)
+static double medianRunMs(const QString &program, const QStringList &arguments, const QString &dir, int runs)
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -45,11 +36,11 @@ static double medianRunMs(const QString &self, const QString &mode, const QStrin
         child.setWorkingDirectory(dir);
         QElapsedTimer timer;
         timer.start();
-        child.start(self, {mode});
+        child.start(program, arguments);
         child.waitForFinished(60000);
         times << timer.nsecsElapsed() / 1e6;
         if (child.exitCode() != 0)
-            std::fprintf(stderr, "%s run failed: %d\n", qPrintable(mode), child.exitCode());
+            std::fprintf(stderr, "%s run failed: %d\n", qPrintable(program), child.exitCode());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -60,19 +51,18 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (argc > 1 && QByteArray(argv[1]) == "--app")
         return childApp();
-    if (argc > 1 && QByteArray(argv[1]) == "--bare")
-        return childBare();
 
     QApplication application(argc, argv);
     TestSupport::initApplication();
     TestSupport::WorkDir dir;
     dir.createDatabases(true);
     const QString self = QCoreApplication::applicationFilePath();
+    const QString bareProgram = QCoreApplication::applicationDirPath() + "/bench_bare_window";
     const int runs = 9;
-    medianRunMs(self, "--bare", dir.path(), 1); // warm the file cache
-    medianRunMs(self, "--app", dir.path(), 1);
-    const double bare = medianRunMs(self, "--bare", dir.path(), runs);
-    const double app = medianRunMs(self, "--app", dir.path(), runs);
+    medianRunMs(bareProgram, {}, dir.path(), 1); // warm the file cache
+    medianRunMs(self, {"--app"}, dir.path(), 1);
+    const double bare = medianRunMs(bareProgram, {}, dir.path(), runs);
+    const double app = medianRunMs(self, {"--app"}, dir.path(), runs);
     std::printf("start-up to login window: %.1f ms; bare Qt window: %.1f ms; ratio %.2f (goal <= 1.5)\n",
                 app, bare, app / bare);
     return 0;
