@@ -84,7 +84,8 @@ private Q_SLOTS:
         Shell::destroyWindows();
         QVERIFY(QFile::remove(m_dir->file(file)));
         RecordingScript script;
-        script.expect(Dialogs::Button::Ok);
+        DialogScriptInstaller installed(&script);
+        script.pushButton(Dialogs::Button::Ok);
         QVERIFY(!Shell::createWindows());
         QCOMPARE(script.prompts().size(), 1);
         QCOMPARE(script.prompts().first().kind, Dialogs::Kind::Exception);
@@ -184,14 +185,15 @@ private Q_SLOTS:
         auto *button = start->findChild<QAbstractButton *>(command);
         QVERIFY(button);
         RecordingScript script;
+        DialogScriptInstaller installed(&script);
         for (int i = 0; i < warnings; ++i)
-            script.expect(Dialogs::Button::Ok);
+            script.pushButton(Dialogs::Button::Ok);
         button->click();
         QCOMPARE(visibleWindows(), visible);
         QCOMPARE(script.prompts().size(), warnings);
         if (warnings)
             QCOMPARE(script.prompts().first().text, QStringLiteral("Доступ в этот раздел имеет только Администратор!"));
-        QVERIFY(!script.unexpectedPrompt());
+        QVERIFY2(!script.unexpected(), qPrintable(script.report()));
     }
 
     void returningMovesTheStaffDatasetToItsFirstRecord_data()
