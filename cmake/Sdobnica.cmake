@@ -12,6 +12,8 @@ function(sdobnica_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_WINDOWS)
+    add_dependencies(${name} forms)
+    target_include_directories(${name} PUBLIC ${SDOBNICA_FORMS_INCLUDE})
     set(SDOBNICA_WINDOW_LIBS ${SDOBNICA_WINDOW_LIBS} ${name} CACHE INTERNAL "")
   endif()
 endfunction()
@@ -39,6 +41,8 @@ function(sdobnica_tests)
     add_executable(${target} ${src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # Tests may carry small probe layouts of their own next to their sources.
+    set_target_properties(${target} PROPERTIES AUTOUIC ON AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       LABELS "${dir};${ARG_LABELS}"
