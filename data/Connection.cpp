@@ -75,9 +75,10 @@ Connection::Connection(const QString &connectionText)
 
     m_readOnly = !hasWritePermission(info);
     // Relative name as given: the engine resolves it against the working directory.
+    // The engine takes file names in UTF-8 on every platform.
     // One connection is used by one thread only, so the engine need not lock per call.
     const int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const int code = rc;
         sqlite3_close(m_db);

@@ -337,6 +337,14 @@ void Dataset::open()
 
     Connection &conn = d->ensureConnection();
     const QString table = wholeTableOf(d->sql);
+    if (!table.isEmpty()) {
+        // The engine matches names ignoring ASCII case only, as NOCASE does.
+        Statement exists(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') "
+                                              "AND name = ? COLLATE NOCASE"));
+        exists.bind(1, table);
+        if (!exists.step() || exists.columnInt64(0) == 0)
+            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(table)));
+    }
     const QString readSql = table.isEmpty() ? d->sql : QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(table);
     Statement st(conn, readSql);
     if (table.isEmpty() && !st.isReadOnly())

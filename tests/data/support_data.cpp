@@ -34,7 +34,7 @@ void bindAll(sqlite3_stmt *st, const QVariantList &params)
 QVariantList query(const QString &file, const QString &sql, const QVariantList &params)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         qFatal("cannot open %s", qPrintable(file));
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt *st = nullptr;

@@ -122,6 +122,16 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QStringLiteral("«sotr.mdb»")), qPrintable(err));
     }
 
+    void missingTable()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(false);
+        // The other file's table: both files exist but hold different tables.
+        Dataset ds(Schema::kStaffConnection, Schema::kProductsQuery);
+        QCOMPARE(errorOf([&] { ds.open(); }), QStringLiteral("В базе данных «sotr.mdb» нет таблицы «Ассортимент»."));
+        QVERIFY(!ds.isActive());
+    }
+
     void pragmas()
     {
         TestSupport::WorkDir dir;
@@ -181,7 +191,7 @@ private Q_SLOTS:
         dir.createDatabases(true);
         // Another program holds the write lock for longer than the busy timeout.
         sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.file(Schema::kStaffFile)).constData(), &other,
+        QCOMPARE(sqlite3_open_v2(dir.file(Schema::kStaffFile).toUtf8().constData(), &other,
                                  SQLITE_OPEN_READWRITE, nullptr),
                  SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -26,7 +26,7 @@ public:
     {
         if (QFileInfo::exists(path))
             throw AppError(existsError(path));
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
         if (rc != SQLITE_OK) {
             const QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
