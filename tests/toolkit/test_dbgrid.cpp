@@ -233,6 +233,14 @@ void TestDBGrid::columnsAndWidths()
     QCOMPARE(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
     QVERIFY(grid.verticalHeader()->width() <= 16);
 
+    // Bold titles follow the grid's font, set after the columns as a form does.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    grid.setFont(font);
+    const QFont title = grid.model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>();
+    QVERIFY(title.bold());
+    QCOMPARE(title.pixelSize(), 13);
+
     // A width the user set survives a reload.
     grid.horizontalHeader()->resizeSection(1, 150);
     m_staff->reload();
