@@ -3,7 +3,8 @@
 #include "toolkit/Form.h"
 #include "ui_Unit14.h"
 
-
+// Edit-product dialog. It stays bound to the product it loaded, whatever the
+// product window's grid does meanwhile.
 class TForm14 : public Form, public Ui::TForm14
 {
     Q_OBJECT
@@ -11,6 +12,17 @@ public:
     explicit TForm14(QWidget *parent = nullptr);
 
     void FormCreate();
+    void FormShow();
+    void SpeedButton1Click(); // "Применить"
+    void SpeedButton2Click(); // "Выход"
+
+    qint64 boundRowId() const { return m_rowId; }
+
+protected:
+    void formShow() override { FormShow(); }
+
+private:
+    qint64 m_rowId = -1;
 };
 
 extern TForm14 *Form14;

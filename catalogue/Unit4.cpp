@@ -1,10 +1,15 @@
 #include "Unit4.h"
 
 #include "app/Windows.h"
+#include "catalogue/GridHighlight.h"
+#include "catalogue/PriceSearch.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
+
+#include <QStyle>
 
 TForm4 *Form4 = nullptr;
 
@@ -15,16 +20,93 @@ TForm4::TForm4(QWidget *parent) : Form(parent)
     setClientSize(507, 440);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+
     ADOQuery1 = new Dataset(Schema::kAssortmentConnection, Schema::kPriceListQuery, this);
     DBGrid1->setDataset(ADOQuery1);
+    DBGrid1->setColumns({
+        {.field = Schema::kName, .width = 90, .alignment = Qt::AlignLeft | Qt::AlignVCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kMaker, .width = 86, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kInStock, .width = 70, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kMadeOn, .width = 116, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kPrice, .width = 102, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+    });
+    installHighlighting(DBGrid1, priceListHighlight(CbLine, CheckLarge));
     ADOQuery1->open();
+
+    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    // "Искать" is the default button: Enter in either text box searches.
+    for (QPushButton *button : {BitBtn1, BitBtn2, BitBtn3})
+        button->setAutoDefault(false);
+    BitBtn4->setAutoDefault(false);
+    BitBtn4->setDefault(true);
+    ComboBox1->setCurrentIndex(0);
+    Label2->setBuddy(Edit1);
+    Label3->setBuddy(Edit2);
+    Label1->setBuddy(ComboBox1);
+
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm4::SpeedButton1Click);
+    connectCommand(BitBtn4, &QAbstractButton::clicked, this, &TForm4::BitBtn4Click);
+    connectCommand(BitBtn1, &QAbstractButton::clicked, this, &TForm4::BitBtn1Click);
+    connectCommand(BitBtn2, &QAbstractButton::clicked, this, &TForm4::BitBtn2Click);
+    connectCommand(BitBtn3, &QAbstractButton::clicked, this, &TForm4::BitBtn3Click);
     runCommand([this] { FormCreate(); });
 }
 
 void TForm4::FormCreate()
 {
     applyRoundedShape();
+}
+
+void TForm4::FormShow()
+{
+    hideScrollBars(DBGrid1);
+    // Re-read the table; a filter set earlier applies again.
+    ADOQuery1->close();
+    ADOQuery1->open();
+}
+
+void TForm4::BitBtn4Click()
+{
+    y = ComboBox1->currentText();
+    searchNext(*ADOQuery1, y, Edit1->text(), [] {
+        return Dialogs::information(QStringLiteral("Поиск завершен!")) == Dialogs::Button::Ok;
+    });
+}
+
+void TForm4::BitBtn1Click()
+{
+    ADOQuery1->first();
+    Edit1->clear();
+}
+
+void TForm4::BitBtn2Click()
+{
+    ADOQuery1->setFilter(QString());
+    if (Edit2->text().isEmpty()) {
+        ADOQuery1->setFilter(QString());
+        ADOQuery1->setFiltered(false);
+        return;
+    }
+    QString field;
+    if (RadioButton1->isChecked())
+        field = Schema::kName;
+    else if (RadioButton2->isChecked())
+        field = Schema::kMaker;
+    else if (RadioButton3->isChecked())
+        field = Schema::kMadeOn;
+    else if (RadioButton4->isChecked())
+        field = Schema::kPrice;
+    ADOQuery1->setFilter(filterExpression(field, Edit2->text()));
+    ADOQuery1->setFiltered(true);
+}
+
+void TForm4::BitBtn3Click()
+{
+    Edit2->clear();
+    BitBtn2Click();
 }
 
 void TForm4::SpeedButton1Click()

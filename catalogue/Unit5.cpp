@@ -1,10 +1,16 @@
 #include "Unit5.h"
 
 #include "app/Windows.h"
+#include "catalogue/GridHighlight.h"
+#include "data/DateText.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/RadioPair.h"
 #include "toolkit/ScrollBars.h"
+
+#include <QKeyEvent>
 
 TForm5 *Form5 = nullptr;
 
@@ -15,11 +21,34 @@ TForm5::TForm5(QWidget *parent) : Form(parent)
     setClientSize(545, 469);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+
     ADOQuery1 = new Dataset(Schema::kAssortmentConnection, Schema::kProductsQuery, this);
     DBGrid1->setDataset(ADOQuery1);
+    DBGrid1->setColumns({
+        {.field = Schema::kName, .width = 116, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kMaker, .width = 93, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kInStock, .width = 73, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kMadeOn, .width = 119, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kPrice, .width = 99, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
+    });
+    installHighlighting(DBGrid1, productHighlight(CbLine, CheckLarge));
     ADOQuery1->open();
+
+    Edit5->setValue(50);
+    Label1->setBuddy(Edit1);
+    Label2->setBuddy(Edit2);
+    Label3->setBuddy(Edit3);
+    Label4->setBuddy(Edit5);
+    // Enter in the entry boxes is handled here, never by a default button.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm5::SpeedButton1Click);
     connectCommand(DBGrid1, &DBGrid::dblClick, this, &TForm5::DBGrid1DblClick);
+    connectCommand(Button1, &QAbstractButton::clicked, this, &TForm5::Button1Click);
+    connectCommand(Button2, &QAbstractButton::clicked, this, &TForm5::Button2Click);
     runCommand([this] { FormCreate(); });
 }
 
@@ -29,14 +58,96 @@ void TForm5::FormCreate()
     hideScrollBars(DBGrid1);
 }
 
-void TForm5::SpeedButton1Click()
+bool TForm5::eventFilter(QObject *watched, QEvent *event)
 {
-    close();
-    Form1->show();
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Edit1) {
+                runCommand([this] { Edit1KeyPress(); });
+                return true;
+            }
+            if (watched == Edit2) {
+                runCommand([this] { Edit2KeyPress(); });
+                return true;
+            }
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void TForm5::Edit1KeyPress()
+{
+    if (!Edit1->text().isEmpty())
+        Edit2->setFocus();
+    else
+        Dialogs::warning(QStringLiteral("Заполните поле!"));
+}
+
+void TForm5::Edit2KeyPress()
+{
+    if (!Edit2->text().isEmpty())
+        Edit3->setFocus();
+    else
+        Dialogs::warning(QStringLiteral("Заполните поле!"));
+}
+
+void TForm5::Button1Click()
+{
+    if (Edit1->text().isEmpty() || Edit2->text().isEmpty() || Edit3->maskText() == DateText::kEmptyPattern) {
+        Dialogs::warning(QStringLiteral("Заполните все поля!"));
+        return;
+    }
+    const QString stock = radioPairValue(sCheckBox1, sCheckBox2);
+    const QList<std::pair<QString, QString>> values{
+        {Schema::kName, Edit1->text()},
+        {Schema::kMaker, Edit2->text()},
+        {Schema::kInStock, stock},
+        {Schema::kMadeOn, Edit3->maskText()},
+        {Schema::kPrice, Edit5->text()},
+    };
+    // Every value is checked before a record is started, so a value its column
+    // cannot take never leaves a half-filled record behind.
+    for (const auto &[field, text] : values)
+        ADOQuery1->convertText(field, text);
+
+    ADOQuery1->insert();
+    try {
+        for (const auto &[field, text] : values)
+            ADOQuery1->setFieldText(field, text);
+        ADOQuery1->post();
+    } catch (...) {
+        // The boxes still hold what was typed; drop the unwritten record.
+        ADOQuery1->cancel();
+        throw;
+    }
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clearDate();
+    Edit5->setText(QString());
+}
+
+void TForm5::Button2Click()
+{
+    if (Dialogs::confirm(QStringLiteral("Удалить запись?"), Dialogs::Button::Yes) != Dialogs::Button::Yes)
+        return;
+    if (ADOQuery1->isEmpty() || ADOQuery1->currentRowId() < 0) {
+        Dialogs::information(QStringLiteral("В базе нет товара, который можно удалить."));
+        return;
+    }
+    ADOQuery1->remove();
 }
 
 void TForm5::DBGrid1DblClick()
 {
+    if (ADOQuery1->isEmpty())
+        return;
     Form14->show();
     Form14->raise();
+}
+
+void TForm5::SpeedButton1Click()
+{
+    close();
+    Form1->show();
 }

@@ -5,6 +5,7 @@
 
 class Dataset;
 
+// Product database: add from the entry row, delete, edit in Form14.
 class TForm5 : public Form, public Ui::TForm5
 {
     Q_OBJECT
@@ -14,8 +15,15 @@ public:
     Dataset *ADOQuery1 = nullptr;
 
     void FormCreate();
-    void SpeedButton1Click();
+    void Edit1KeyPress();
+    void Edit2KeyPress();
+    void Button1Click(); // "Добавить запись"
+    void Button2Click(); // "Удалить запись"
     void DBGrid1DblClick();
+    void SpeedButton1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 extern TForm5 *Form5;
