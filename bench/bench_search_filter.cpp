@@ -105,5 +105,7 @@ int main(int argc, char *argv[])
     sqlite3_close(db);
     std::printf("filter (%d rows): %.2f ms; SQLite WHERE column = ? (%d rows): %.2f ms; ratio %.2f (goal <= 1.5)\n",
                 delivered, filter, rows, native, filter / std::max(native, 1e-3));
-    return hits;
+    volatile int sink = hits; // keeps the plain loop from being optimised away
+    (void)sink;
+    return 0;
 }
