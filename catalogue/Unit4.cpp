@@ -42,6 +42,7 @@ TForm4::TForm4(QWidget *parent) : Form(parent)
         button->setAutoDefault(false);
     BitBtn4->setAutoDefault(false);
     BitBtn4->setDefault(true);
+    setEnterButton(BitBtn4);
     ComboBox1->setCurrentIndex(0);
     Label2->setBuddy(Edit1);
     Label3->setBuddy(Edit2);
