@@ -139,6 +139,15 @@ private Q_SLOTS:
         ds.last();
         QVERIFY(ds.eof());
 
+        // Grids address records by delivered row and find them again by identity.
+        QCOMPARE(ds.text(2, 1), QStringLiteral("Иванов"));
+        QCOMPARE(ds.rowId(2), 3);
+        QVERIFY(ds.locateRowId(3));
+        QCOMPARE(ds.currentRow(), 2);
+        QCOMPARE(ds.currentRowId(), 3);
+        QVERIFY(!ds.locateRowId(999));
+        QCOMPARE(ds.currentRow(), 2);
+
         QSignalSpy moved(&ds, &Dataset::currentChanged);
         ds.first();
         ds.next();
