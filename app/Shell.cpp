@@ -3,6 +3,7 @@
 #include "app/Windows.h"
 #include "data/AppError.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/MediaPlayer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,6 +64,10 @@ void exitSequence()
 {
     if (Form2)
         Form2->ComboBox1->clear();
+    // The player holds the file open, and an open file cannot be deleted on
+    // every system.
+    if (Form1 && Form1->MediaPlayer1)
+        Form1->MediaPlayer1->close();
     QFile::remove(QString::fromLatin1(kMusicFile));
     QCoreApplication::exit(0);
 }

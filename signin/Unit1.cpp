@@ -1,10 +1,21 @@
 #include "Unit1.h"
 
+#include "app/Shell.h"
 #include "app/Windows.h"
+#include "data/AppError.h"
 #include "toolkit/Command.h"
+#include "toolkit/MediaPlayer.h"
 #include "toolkit/ScrollBars.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
 TForm1 *Form1 = nullptr;
+
+namespace {
+const QString kMusicResource = QStringLiteral(":/Music");
+} // namespace
 
 TForm1::TForm1(QWidget *parent) : Form(parent)
 {
@@ -14,19 +25,73 @@ TForm1::TForm1(QWidget *parent) : Form(parent)
     setPlacement(Placement::ScreenCentre);
     addDragHandle(Image1);
 
+    MediaPlayer1 = new MediaPlayer(this);
+    MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
+    MediaPlayer1->move(0, height() + 10); // below the client area
+
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm1::SpeedButton1Click);
     connectCommand(SpeedButton2, &QAbstractButton::clicked, this, &TForm1::SpeedButton2Click);
     connectCommand(SpeedButton3, &QAbstractButton::clicked, this, &TForm1::SpeedButton3Click);
     connectCommand(SpeedButton4, &QAbstractButton::clicked, this, &TForm1::SpeedButton4Click);
     connectCommand(SpeedButton5, &QAbstractButton::clicked, this, &TForm1::SpeedButton5Click);
     connectCommand(SpeedButton6, &QAbstractButton::clicked, this, &TForm1::SpeedButton6Click);
+    connectCommand(SpeedButton7, &QAbstractButton::clicked, this, &TForm1::SpeedButton7Click);
+    connectCommand(SpeedButton8, &QAbstractButton::clicked, this, &TForm1::SpeedButton8Click);
     connectCommand(exit, &QAbstractButton::clicked, this, &TForm1::exitClick);
+    connectCommand(Button1, &QAbstractButton::clicked, this, &TForm1::Button1Click);
     runCommand([this] { FormCreate(); });
 }
 
 void TForm1::FormCreate()
 {
     applyRoundedShape();
+    MediaPlayer1->hide();
+    Button1Click();
+}
+
+void TForm1::FormShow()
+{
+    Label1->setText(QStringLiteral("Кассир: ") + Form2->ComboBox1->currentText() + QLatin1Char(' '));
+}
+
+void TForm1::Button1Click()
+{
+    const QString fileName = QString::fromLatin1(Shell::kMusicFile);
+    QFile resource(kMusicResource);
+    if (!resource.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("В программе нет ресурса «Music»."));
+
+    // Written aside and put in place whole, so a failed copy never leaves a
+    // truncated track; a file held open by another copy makes the commit fail.
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(false);
+    const auto failure = [&](const QString &reason) {
+        return AppError(QStringLiteral("Не удалось записать файл «%1»: %2")
+                            .arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(fileName)), reason));
+    };
+    MediaPlayer1->close(); // this copy's own player must not hold the old file
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure(file.errorString());
+    QByteArray chunk;
+    while (!(chunk = resource.read(64 * 1024)).isEmpty()) {
+        if (file.write(chunk) != chunk.size()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw failure(reason);
+        }
+    }
+    if (resource.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        throw failure(resource.errorString());
+    }
+    if (!file.commit())
+        throw failure(file.errorString());
+    resource.close();
+
+    MediaPlayer1->close();
+    MediaPlayer1->setFileName(fileName);
+    MediaPlayer1->open();
+    MediaPlayer1->play();
 }
 
 void TForm1::SpeedButton1Click()
@@ -68,6 +133,20 @@ void TForm1::SpeedButton6Click()
         return;
     Form5->show();
     hide();
+}
+
+void TForm1::SpeedButton7Click()
+{
+    MediaPlayer1->pause();
+    SpeedButton7->hide();
+    SpeedButton8->show();
+}
+
+void TForm1::SpeedButton8Click()
+{
+    MediaPlayer1->play();
+    SpeedButton8->hide();
+    SpeedButton7->show();
 }
 
 void TForm1::exitClick()

@@ -3,20 +3,33 @@
 #include "toolkit/Form.h"
 #include "ui_Unit1.h"
 
+class MediaPlayer;
+
+// Main menu: the cashier line, the six sections, the background music and the
+// way to Form16.
 class TForm1 : public Form, public Ui::TForm1
 {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
 
+    MediaPlayer *MediaPlayer1 = nullptr; // never visible
+
     void FormCreate();
+    void FormShow();
+    void Button1Click(); // music start
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
     void SpeedButton6Click();
+    void SpeedButton7Click(); // pause
+    void SpeedButton8Click(); // resume
     void exitClick();
+
+protected:
+    void formShow() override { FormShow(); }
 };
 
 extern TForm1 *Form1;

@@ -1,17 +1,24 @@
 #include "Unit2.h"
 
+#include "LoginCheck.h"
+#include "PasswordHash.h"
 #include "app/Shell.h"
 #include "app/Windows.h"
+#include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 
+#include <QScopeGuard>
+#include <QStandardItemModel>
+
 TForm2 *Form2 = nullptr;
 
 namespace {
-const QString kAdministrators[] = {QStringLiteral("Ravozad Dozov"), QStringLiteral("Dadad Dava")};
-}
+// Only the selected employee's own record is used, picked out by its key.
+const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE Фамилия = :surname");
+} // namespace
 
 TForm2::TForm2(QWidget *parent) : Form(parent)
 {
@@ -25,9 +32,100 @@ TForm2::TForm2(QWidget *parent) : Form(parent)
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, ComboBox1);
     Edit2->setFocus();
+    // Nothing typed here may leave the field: no undo history, no copy.
+    Edit2->setContextMenuPolicy(Qt::NoContextMenu);
+    // Enter is taken by the password field alone; elsewhere it does nothing.
+    Button1->setAutoDefault(false);
+    Button2->setAutoDefault(false);
 
     ADOQuery1 = new Dataset(Schema::kStaffConnection, QString(), this);
+    connectCommand(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox1Change);
+    connectCommand(Button1, &QAbstractButton::clicked, this, &TForm2::Button1Click);
+    connectCommand(Edit2, &QLineEdit::returnPressed, this, &TForm2::Button1Click);
     connectCommand(Button2, &QAbstractButton::clicked, this, &TForm2::Button2Click);
+}
+
+void TForm2::FormShow()
+{
+    Dataset *staff = Form8->ADOQuery1;
+    staff->first();
+    const int surnameColumn = 1;
+    const int firstNameColumn = 2;
+    const int keyColumn = staff->fieldIndex(Schema::kKey);
+    if (keyColumn < 0)
+        throw AppError(QStringLiteral("В таблице сотрудников нет столбца «№»."));
+
+    // Built aside and appended in one step each: a combo box growing one item
+    // at a time relayouts and signals for every item.
+    QList<QStandardItem *> names;
+    QList<QStandardItem *> surnames;
+    const auto release = qScopeGuard([&] {
+        qDeleteAll(names);
+        qDeleteAll(surnames);
+    });
+    names.reserve(staff->recordCount());
+    surnames.reserve(staff->recordCount());
+    while (!staff->eof()) {
+        const QString surname = staff->fieldText(surnameColumn);
+        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(firstNameColumn));
+        name->setData(staff->fieldValue(keyColumn), Qt::UserRole);
+        names.append(name);
+        surnames.append(new QStandardItem(surname));
+        staff->next();
+    }
+
+    const auto append = [](QComboBox *box, QList<QStandardItem *> &items) {
+        if (items.isEmpty())
+            return;
+        auto *model = qobject_cast<QStandardItemModel *>(box->model());
+        Q_ASSERT(model);
+        const QSignalBlocker blocker(box); // the selection is made below, once
+        model->invisibleRootItem()->appendRows(items);
+        items.clear();
+    };
+    append(ComboBox1, names);
+    append(ComboBox2, surnames);
+
+    ComboBox1->repaint();
+    ComboBox2->repaint();
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
+}
+
+void TForm2::ComboBox1Change()
+{
+    ComboBox2->setCurrentIndex(ComboBox1->currentIndex());
+}
+
+void TForm2::Button1Click()
+{
+    using LoginCheck::Result;
+    QString typed = Edit2->text();
+    const auto forget = qScopeGuard([&] { PasswordHash::wipe(typed); });
+
+    Result result = LoginCheck::checkInput(ComboBox1->currentText(), typed);
+    if (result == Result::Accepted) {
+        ADOQuery1->clearSql();
+        ADOQuery1->addSql(kLookupSql);
+        ADOQuery1->setParameter(QStringLiteral("surname"), ComboBox2->currentText());
+        ADOQuery1->open();
+
+        QList<LoginCheck::Candidate> candidates;
+        const int passwordColumn = ADOQuery1->fieldIndex(Schema::kPassword);
+        const int keyColumn = ADOQuery1->fieldIndex(Schema::kKey);
+        for (int row = 0, n = ADOQuery1->recordCount(); row < n; ++row) {
+            const QVariant key = ADOQuery1->value(row, keyColumn);
+            candidates.append({key.isNull() ? -1 : key.toLongLong(), ADOQuery1->value(row, passwordColumn)});
+        }
+        result = LoginCheck::checkPassword(candidates, currentEmployeeKey(), typed);
+    }
+    if (result != Result::Accepted) {
+        Dialogs::error(LoginCheck::message(result));
+        return;
+    }
+    Edit2->clear();
+    hide();
+    Form1->show();
 }
 
 void TForm2::Button2Click()
@@ -38,15 +136,13 @@ void TForm2::Button2Click()
 qint64 TForm2::currentEmployeeKey() const
 {
     const QVariant key = ComboBox1->currentData();
-    return key.isValid() ? key.toLongLong() : -1;
+    return key.isValid() && !key.isNull() ? key.toLongLong() : -1;
 }
 
 bool TForm2::AdministratorGate() const
 {
-    const QString name = ComboBox1->currentText();
-    for (const QString &administrator : kAdministrators)
-        if (name == administrator)
-            return true;
+    if (LoginCheck::isAdministrator(ComboBox1->currentText()))
+        return true;
     Dialogs::warning(QStringLiteral("Доступ в этот раздел имеет только Администратор!"));
     return false;
 }

@@ -5,6 +5,9 @@
 
 class Dataset;
 
+// Login window, the main window. The name list ComboBox1 holds one entry per
+// staff record (surname, one space, first name) with the record's key № as
+// item data; the hidden ComboBox2 holds the surnames at the same positions.
 class TForm2 : public Form, public Ui::TForm2
 {
     Q_OBJECT
@@ -13,6 +16,9 @@ public:
 
     Dataset *ADOQuery1 = nullptr; // password lookup, opened at the first attempt
 
+    void FormShow();
+    void ComboBox1Change();
+    void Button1Click();
     void Button2Click();
 
     // Staff key (№) of the employee selected in ComboBox1, -1 when none. Each
@@ -24,6 +30,7 @@ public:
     bool AdministratorGate() const;
 
 protected:
+    void formShow() override { FormShow(); }
     void formCloseRequested() override;
 };
 
