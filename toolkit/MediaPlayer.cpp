@@ -3,6 +3,7 @@
 #include "data/AppError.h"
 
 #include <QAudioOutput>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -68,34 +69,29 @@ void MediaPlayer::open()
         throw AppError(QStringLiteral("Не удалось открыть «%1»: файл не найден.").arg(shown));
 
     // The player loads asynchronously; wait here until it has decided so that
-    // a file no device can play fails now, at the open.
+    // a file no device can play fails now, at the open. Events are processed
+    // by hand rather than in a nested exec(), which returns at once once the
+    // application has been asked to quit.
     QString error;
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    const auto statusConnection =
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia)
-                loop.quit();
-        });
     const auto errorConnection =
-        connect(m_player, &QMediaPlayer::errorOccurred, &loop, [&](QMediaPlayer::Error, const QString &text) {
+        connect(m_player, &QMediaPlayer::errorOccurred, this, [&](QMediaPlayer::Error, const QString &text) {
             if (error.isEmpty())
                 error = text;
-            loop.quit();
         });
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
     m_player->setSource(QUrl::fromLocalFile(path));
-    const auto decided = [this] {
+    const auto decided = [&] {
         const auto status = m_player->mediaStatus();
-        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia ||
+        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::InvalidMedia || !error.isEmpty() ||
                m_player->error() != QMediaPlayer::NoError;
     };
     if (!decided()) {
-        timeout.start(m_openTimeout);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QTimer wake; // returns control to the loop below at least this often
+        wake.start(20);
+        QEventLoop loop;
+        const QDeadlineTimer deadline(m_openTimeout);
+        while (!decided() && !deadline.hasExpired())
+            loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
-    disconnect(statusConnection);
     disconnect(errorConnection);
 
     if (m_player->mediaStatus() != QMediaPlayer::LoadedMedia || m_player->error() != QMediaPlayer::NoError) {

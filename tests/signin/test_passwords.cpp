@@ -1,0 +1,231 @@
+#include "TestSupport.h"
+
+#include "signin/LoginCheck.h"
+#include "signin/PasswordHash.h"
+
+#include <QVariant>
+
+Q_DECLARE_METATYPE(LoginCheck::Candidate)
+
+// The stored password forms and the login's rules, without any window.
+class PasswordsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void knownVector()
+    {
+        // The published PBKDF2-HMAC-SHA256("password", "salt", 1, 32) vector, so
+        // the form can be checked by any other PBKDF2 implementation.
+        const QString stored = PasswordHash::hashWithSalt(QStringLiteral("password"), "salt", 1);
+        const QByteArray key =
+            QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QCOMPARE(stored, QStringLiteral("pbkdf2-sha256$1$") + QString::fromLatin1(QByteArray("salt").toBase64()) +
+                             QLatin1Char('$') + QString::fromLatin1(key.toBase64()));
+        // Non-Latin passwords are hashed as their UTF-8 bytes.
+        const QString cyrillic = PasswordHash::hashWithSalt(QStringLiteral("Торт 2024"), "0123456789abcdef", 1000);
+        QCOMPARE(QByteArray::fromBase64(cyrillic.section(QLatin1Char('$'), 3).toLatin1()).toHex(),
+                 QByteArray("7a1dc47460517b30af7373729f5e48027e7954284a499355640f95c80a6641e7"));
+    }
+
+    void freshHashesAreSaltedAndSlow()
+    {
+        const QString a = PasswordHash::hash(QStringLiteral("Пирог1"));
+        const QString b = PasswordHash::hash(QStringLiteral("Пирог1"));
+        QVERIFY(a != b); // a random salt each time
+        for (const QString &stored : {a, b}) {
+            QVERIFY(PasswordHash::isHashed(stored));
+            const QStringList parts = stored.split(QLatin1Char('$'));
+            QCOMPARE(parts.size(), 4);
+            QCOMPARE(parts[0], QStringLiteral("pbkdf2-sha256"));
+            QVERIFY(parts[1].toInt() >= 100000);
+            QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
+            QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()).size(), 32);
+            QVERIFY(!stored.contains(QStringLiteral("Пирог1")));
+        }
+        // A lower count asked for is raised to the floor.
+        QVERIFY(PasswordHash::hash(QStringLiteral("x"), 10).split(QLatin1Char('$'))[1].toInt() >= 100000);
+    }
+
+    void verify_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        const QString hashed = PasswordHash::hashWithSalt(QStringLiteral("Торт 2024"), "0123456789abcdef", 1000);
+        QTest::newRow("plain, same") << QVariant(QStringLiteral("Торт")) << "Торт" << true;
+        QTest::newRow("plain, other case") << QVariant(QStringLiteral("Торт")) << "торт" << false;
+        QTest::newRow("plain, trailing blank typed") << QVariant(QStringLiteral("Торт")) << "Торт " << false;
+        QTest::newRow("plain, trailing blank stored") << QVariant(QStringLiteral("Торт ")) << "Торт" << false;
+        QTest::newRow("plain, prefix only") << QVariant(QStringLiteral("Торт")) << "Тор" << false;
+        QTest::newRow("plain, longer") << QVariant(QStringLiteral("Тор")) << "Торт" << false;
+        QTest::newRow("null, something typed") << QVariant() << "x" << false;
+        QTest::newRow("null, nothing typed") << QVariant() << "" << true;
+        QTest::newRow("empty stored, something typed") << QVariant(QString()) << "x" << false;
+        QTest::newRow("number stored") << QVariant(1234) << "1234" << true;
+        QTest::newRow("hashed, same") << QVariant(hashed) << "Торт 2024" << true;
+        QTest::newRow("hashed, other case") << QVariant(hashed) << "торт 2024" << false;
+        QTest::newRow("hashed, trailing blank") << QVariant(hashed) << "Торт 2024 " << false;
+        QTest::newRow("hashed, the stored text itself") << QVariant(hashed) << hashed << false;
+        // Not the hashed form after all: compared as the plain text it is.
+        const QString odd = QStringLiteral("pbkdf2-sha256$many$x$y");
+        QTest::newRow("malformed form, as plain") << QVariant(odd) << odd << true;
+        QTest::newRow("malformed form, other") << QVariant(odd) << "many" << false;
+    }
+    void verify()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QCOMPARE(PasswordHash::verify(stored, typed), accepted);
+    }
+
+    void isHashed_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("hashed");
+        QTest::newRow("fresh") << PasswordHash::hashWithSalt("a", "salt", 100000) << true;
+        QTest::newRow("plain") << "secret" << false;
+        QTest::newRow("other scheme") << "pbkdf2-sha1$1000$c2FsdA==$AAAA" << false;
+        QTest::newRow("three parts") << "pbkdf2-sha256$1000$c2FsdA==" << false;
+        QTest::newRow("count not a number") << "pbkdf2-sha256$1e5$c2FsdA==$AAAA" << false;
+        QTest::newRow("count zero") << "pbkdf2-sha256$0$c2FsdA==$AAAA" << false;
+        QTest::newRow("count huge") << "pbkdf2-sha256$999999999$c2FsdA==$AAAA" << false;
+        QTest::newRow("bad base64") << "pbkdf2-sha256$1000$***$AAAA" << false;
+        QTest::newRow("empty salt") << "pbkdf2-sha256$1000$$AAAA" << false;
+    }
+    void isHashed()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, hashed);
+        QCOMPARE(PasswordHash::isHashed(stored), hashed);
+    }
+
+    void constantTimeEquals_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << QByteArray("abc") << QByteArray("abc") << true;
+        QTest::newRow("both empty") << QByteArray() << QByteArray("") << true;
+        QTest::newRow("last differs") << QByteArray("abc") << QByteArray("abd") << false;
+        QTest::newRow("first differs") << QByteArray("abc") << QByteArray("xbc") << false;
+        QTest::newRow("prefix") << QByteArray("ab") << QByteArray("abc") << false;
+        QTest::newRow("padded with nul") << QByteArray("ab") << QByteArray("ab\0", 3) << false;
+    }
+    void constantTimeEquals()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(bool, equal);
+        QCOMPARE(PasswordHash::constantTimeEquals(a, b), equal);
+        QCOMPARE(PasswordHash::constantTimeEquals(b, a), equal);
+    }
+
+    void wipeClearsTheBuffer()
+    {
+        QString text = QStringLiteral("секрет");
+        const QString shared = text; // a copy someone else holds stays intact
+        PasswordHash::wipe(text);
+        QVERIFY(text.isEmpty());
+        QCOMPARE(shared, QStringLiteral("секрет"));
+    }
+
+    // The checks made before the file is read, in their order.
+    void checkInput_data()
+    {
+        using R = LoginCheck::Result;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("result");
+        QTest::newRow("nothing") << "" << "" << int(R::NothingGiven);
+        QTest::newRow("no name, a password") << "" << "x" << int(R::Accepted);
+        QTest::newRow("placeholder, no password") << "Выберите свои данные" << "" << int(R::NoSelection);
+        QTest::newRow("placeholder, a password") << "Выберите свои данные" << "x" << int(R::NoSelection);
+        QTest::newRow("placeholder with a blank") << "Выберите свои данные " << "x" << int(R::Accepted);
+        QTest::newRow("a name, no password") << "Иванов Иван" << "" << int(R::NoPassword);
+        QTest::newRow("a name, a blank password") << "Иванов Иван" << " " << int(R::Accepted);
+        QTest::newRow("a name, a password") << "Иванов Иван" << "x" << int(R::Accepted);
+    }
+    void checkInput()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(int, result);
+        QCOMPARE(int(LoginCheck::checkInput(name, password)), result);
+    }
+
+    void checkPassword_data()
+    {
+        using R = LoginCheck::Result;
+        using C = LoginCheck::Candidate;
+        QTest::addColumn<QList<C>>("candidates");
+        QTest::addColumn<qint64>("selected");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("result");
+        const QList<C> namesakes{{4, QStringLiteral("первый")}, {9, QStringLiteral("второй")}};
+        QTest::newRow("none") << QList<C>{} << qint64(1) << "x" << int(R::NoSuchUser);
+        QTest::newRow("only one, right") << QList<C>{{1, QStringLiteral("x")}} << qint64(1) << "x" << int(R::Accepted);
+        QTest::newRow("only one, wrong") << QList<C>{{1, QStringLiteral("x")}} << qint64(1) << "y" << int(R::WrongPassword);
+        QTest::newRow("namesake 1, own") << namesakes << qint64(4) << "первый" << int(R::Accepted);
+        QTest::newRow("namesake 1, the other's") << namesakes << qint64(4) << "второй" << int(R::WrongPassword);
+        QTest::newRow("namesake 2, own") << namesakes << qint64(9) << "второй" << int(R::Accepted);
+        QTest::newRow("namesake 2, the other's") << namesakes << qint64(9) << "первый" << int(R::WrongPassword);
+        QTest::newRow("selected record gone") << namesakes << qint64(5) << "первый" << int(R::NoSuchUser);
+        QTest::newRow("no key on the entry") << namesakes << qint64(-1) << "первый" << int(R::NoSuchUser);
+        QTest::newRow("null password") << QList<C>{{2, QVariant()}} << qint64(2) << "x" << int(R::WrongPassword);
+    }
+    void checkPassword()
+    {
+        QFETCH(QList<LoginCheck::Candidate>, candidates);
+        QFETCH(qint64, selected);
+        QFETCH(QString, typed);
+        QFETCH(int, result);
+        QCOMPARE(int(LoginCheck::checkPassword(candidates, selected, typed)), result);
+    }
+
+    void messages_data()
+    {
+        using R = LoginCheck::Result;
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing") << int(R::NothingGiven) << "Выберите свои данные и введите пароль!";
+        QTest::newRow("no selection") << int(R::NoSelection) << "Выберите свои данные!";
+        QTest::newRow("no password") << int(R::NoPassword) << "Введите пароль!";
+        QTest::newRow("no such user") << int(R::NoSuchUser) << "Такого пользователя не существует!";
+        QTest::newRow("wrong") << int(R::WrongPassword) << "Введен не верный пароль!";
+        QTest::newRow("accepted") << int(R::Accepted) << "";
+    }
+    void messages()
+    {
+        QFETCH(int, result);
+        QFETCH(QString, text);
+        QCOMPARE(LoginCheck::message(LoginCheck::Result(result)), text);
+    }
+
+    void administrators_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("administrator");
+        QTest::newRow("Ravozad Dozov") << "Ravozad Dozov" << true;
+        QTest::newRow("Dadad Dava") << "Dadad Dava" << true;
+        QTest::newRow("extra blank inside") << "Dadad  Dava" << false;
+        QTest::newRow("trailing blank") << "Dadad Dava " << false;
+        QTest::newRow("leading blank") << " Ravozad Dozov" << false;
+        QTest::newRow("lower case") << "dadad dava" << false;
+        QTest::newRow("upper case") << "RAVOZAD DOZOV" << false;
+        QTest::newRow("first name first") << "Dava Dadad" << false;
+        QTest::newRow("swapped other") << "Dozov Ravozad" << false;
+        QTest::newRow("surname only") << "Dadad" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void administrators()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, administrator);
+        QCOMPARE(LoginCheck::isAdministrator(name), administrator);
+    }
+};
+
+SDOBNICA_TEST_MAIN(PasswordsTest)
+#include "test_passwords.moc"
