@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
-#include "LoginCheck.h"
-#include "PasswordHash.h"
+#include "signin/base/LoginCheck.h"
+#include "signin/base/PasswordHash.h"
 #include "app/Shell.h"
 #include "app/Windows.h"
 #include "data/AppError.h"

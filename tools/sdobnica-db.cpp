@@ -1,9 +1,11 @@
 // sdobnica-db: creates the database files the application works with.
 #include "data/AppError.h"
 #include "tools/dbtool/DbTool.h"
+#include "tools/dbtool/SetPassword.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
 #include <functional>
@@ -52,6 +54,13 @@ const QList<Command> &commands()
         {"create", "create [--demo] [DIR]",
          "создать sotr.mdb и tovar.mdb в папке DIR (по умолчанию текущая); --demo заполняет их примерами",
          createCommand},
+        {"set-password", "set-password [DIR] --id N",
+         "сохранить новый пароль сотрудника с № N (вводится без отображения или читается со стандартного ввода)",
+         [](const QStringList &args) {
+             QTextStream out(stdout);
+             QTextStream err(stderr);
+             return DbTool::setPassword(args, out, err);
+         }},
     };
     return list;
 }

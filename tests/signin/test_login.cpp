@@ -3,7 +3,7 @@
 #include "app/Shell.h"
 #include "app/Windows.h"
 #include "data/Dataset.h"
-#include "signin/PasswordHash.h"
+#include "signin/base/PasswordHash.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "signin/LoginCheck.h"
-#include "signin/PasswordHash.h"
+#include "signin/base/LoginCheck.h"
+#include "signin/base/PasswordHash.h"
 
 #include <QVariant>
 

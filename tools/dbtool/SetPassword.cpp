@@ -3,7 +3,7 @@
 #include "data/AppError.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
-#include "signin/PasswordHash.h"
+#include "signin/base/PasswordHash.h"
 
 #include <QDir>
 #include <QFileInfo>

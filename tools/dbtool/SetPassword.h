@@ -8,7 +8,7 @@ namespace DbTool {
 
 // sdobnica-db set-password [DIR] --id N
 //
-// Stores the hashed form of a new password (signin/PasswordHash.h) for the
+// Stores the hashed form of a new password (signin/base/PasswordHash.h) for the
 // employee whose key № is N in DIR/sotr.mdb (DIR defaults to the current
 // folder). The password is read from the terminal without echo, twice, or as
 // the first line of standard input when that is not a terminal. It is never

@@ -1,6 +1,6 @@
-#include "LoginCheck.h"
+#include "signin/base/LoginCheck.h"
 
-#include "PasswordHash.h"
+#include "signin/base/PasswordHash.h"
 
 namespace LoginCheck {
 

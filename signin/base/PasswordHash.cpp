@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "signin/base/PasswordHash.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
