@@ -9,7 +9,6 @@
 #include <QWebEngineView>
 #endif
 
-
 Browser::Browser(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
