@@ -31,7 +31,15 @@ void LocalHttpServer::onConnection()
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+        auto answered = std::make_shared<bool>(false);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
+            // One request per connection ("Connection: close"): anything the
+            // client sends after that on the closing socket is never answered
+            // (and the client sends it again on a new connection).
+            if (*answered) {
+                socket->readAll();
+                return;
+            }
             *buffer += socket->readAll();
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
@@ -48,6 +56,7 @@ void LocalHttpServer::onConnection()
                     request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
             }
             m_requests.append(request);
+            *answered = true;
 
             Reply reply;
             if (auto it = m_routes.constFind(request.target); it != m_routes.constEnd()) {

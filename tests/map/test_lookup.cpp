@@ -6,6 +6,7 @@
 #include "toolkit/HttpClient.h"
 
 #include <QNetworkCookieJar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWidget>
@@ -157,7 +158,15 @@ void TestLookup::redirectChain()
     const QUrl start = server.url("/hop/" + QByteArray::number(hops));
     if (succeeds) {
         QCOMPARE(client.get(start), QString::fromLatin1(end.body));
-        QCOMPARE(server.requests().size(), hops + 1);
+        // Every hop was followed. (The client may send a request again when the
+        // server closes the connection under it, so the count is not exact.)
+        QSet<QByteArray> targets;
+        for (const auto &request : server.requests())
+            targets.insert(request.target);
+        QSet<QByteArray> expected{"/end"};
+        for (int i = 1; i <= hops; ++i)
+            expected.insert("/hop/" + QByteArray::number(i));
+        QCOMPARE(targets, expected);
     } else {
         const QString message = errorOf(client, start);
         QVERIFY2(message.contains(u"перенаправлений"_s) && message.contains(u"15"_s), qPrintable(message));
@@ -264,7 +273,8 @@ void TestLookup::cookieFromRedirectKept()
 
     HttpClient client;
     QCOMPARE(client.get(server.url("/start")), u"end"_s);
-    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(server.requests().first().target, QByteArray("/start"));
+    QCOMPARE(server.requests().last().target, QByteArray("/end"));
     QCOMPARE(server.requests().last().headers.value("cookie"), QByteArray("hop=1"));
 }
 
