@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include "toolkit/Application.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -12,6 +14,9 @@ void initApplication()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QStandardPaths::setTestModeEnabled(true);
+    // The bundled fonts, so that text measures the same in every test run.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        registerApplicationFonts();
 }
 
 WorkDir::WorkDir() : m_previous(QDir::currentPath())
