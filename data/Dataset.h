@@ -47,6 +47,8 @@ public:
     void clearParameters();
 
     // Runs the statement and places the cursor on the first delivered record.
+    // Only "select * from <table>" (any spacing and case) gives editable records;
+    // any other statement is read-only and must bind its values as parameters.
     void open();
     void close();
     bool isActive() const;
@@ -55,7 +57,8 @@ public:
     // Runs a changing statement without opening; the dataset stays closed.
     void execSql();
 
-    // Cursor over the delivered (filtered) records.
+    // Cursor over the delivered (filtered) records. Moving away from a pending
+    // insert or edit posts it when a field was set (so it may throw), else drops it.
     void first();
     void next();
     void prior();
