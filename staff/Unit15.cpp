@@ -4,7 +4,7 @@
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"
-#include "toolkit/ScrollBars.h"
+#include "toolkit/Dialogs.h"
 
 TForm15 *Form15 = nullptr;
 
@@ -15,9 +15,68 @@ TForm15::TForm15(QWidget *parent) : Form(parent)
     setClientSize(288, 214);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(this);
+    connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm15::SpeedButton1Click);
+    connectCommand(SpeedButton2, &QAbstractButton::clicked, this, &TForm15::SpeedButton2Click);
     runCommand([this] { FormCreate(); });
 }
 
 void TForm15::FormCreate()
 {
+}
+
+void TForm15::FormShow()
+{
+    Edit1->setFocus();
+    const Dataset *staff = Form8->ADOQuery1;
+    // The dialog stays bound to this employee even if the grid moves on.
+    m_rowId = Employee::hasCurrent(*staff) ? staff->currentRowId() : -1;
+    if (m_rowId < 0) {
+        Edit1->clear();
+        Edit2->clear();
+        sDateEdit1->clearDate();
+        Edit3->clear();
+        Edit4->clear();
+        return;
+    }
+    Edit1->setText(staff->fieldText(Schema::kSurname));
+    Edit2->setText(staff->fieldText(Schema::kFirstName));
+    const QString born = staff->fieldText(Schema::kBirthDate);
+    if (born.isEmpty())
+        sDateEdit1->clearDate();
+    else
+        sDateEdit1->setMaskText(born);
+    Edit3->setText(staff->fieldText(Schema::kSalary));
+    Edit4->setText(staff->fieldText(Schema::kSex));
+    Employee::chooseSex(Edit4->text(), RadioButton1, RadioButton2);
+}
+
+Employee::Values TForm15::values() const
+{
+    return {Edit1->text(), Edit2->text(), sDateEdit1->maskText(), Employee::sexValue(RadioButton1, RadioButton2),
+            Edit3->text()};
+}
+
+void TForm15::SpeedButton1Click()
+{
+    Dataset *staff = Form8->ADOQuery1;
+    if (m_rowId < 0) {
+        Dialogs::warning(Employee::kNoEmployee);
+        return;
+    }
+    const Employee::Values typed = values();
+    // Everything is converted first: a bad date or salary starts no edit.
+    Employee::checkValues(*staff, typed);
+    if (!staff->locateRowId(m_rowId)) {
+        Dialogs::warning(kEmployeeGone);
+        return;
+    }
+    staff->edit();
+    Employee::setValues(*staff, typed);
+    Employee::postOrCancel(*staff);
+    close();
+}
+
+void TForm15::SpeedButton2Click()
+{
+    close();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/GridHighlight.h"
 #include "toolkit/Form.h"
 #include "ui_Unit8.h"
 
@@ -11,11 +12,31 @@ class TForm8 : public Form, public Ui::TForm8
 public:
     explicit TForm8(QWidget *parent = nullptr);
 
+    // The staff dataset, shared with the login list, the employee dialogs and
+    // the commission update.
     Dataset *ADOQuery1 = nullptr;
 
     void FormCreate();
+    void FormShow();
     void SpeedButton1Click();
     void DBGrid1DblClick();
+    void DBGrid1DrawColumnCell(const DrawCellInfo &cell, DrawSurface &surface);
+    void Button1Click(); // "Найти"
+    void Edit1DblClick();
+    void Button2Click(); // "Добавить сотрудника"
+    void Button3Click(); // "Уволить сотрудника"
+    void Button4Click(); // "Добавить фото"
+    void Button5Click(); // "Удалить фото"
+
+    // File filter of the open-picture dialog.
+    static inline const QString kPhotoFilter = QStringLiteral("Bitmaps|*.bmp");
+
+protected:
+    void formShow() override { FormShow(); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    HighlightSettings m_highlight;
 };
 
 extern TForm8 *Form8;
