@@ -43,7 +43,7 @@ void postOrCancel(Dataset &staff);
 bool hasCurrent(const Dataset &staff);
 
 inline const QString kNoEmployee =
-    QStringLiteral("Сотрудник не выбран: в списке нет ни одного сотрудника. Выберите сотрудника в списке.");
+    QStringLiteral("Сотрудник не выбран: в списке нет ни одного сотрудника. Ничего не изменено.");
 
 // A photo file is accepted only up to this size.
 inline constexpr qint64 kMaxPhotoBytes = 16 * 1024 * 1024;
