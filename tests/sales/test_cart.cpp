@@ -1,0 +1,388 @@
+#include "TestSupport.h"
+#include "support_sales.h"
+
+#include "app/Windows.h"
+#include "data/Dataset.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+using Dialogs::Button;
+using Dialogs::Kind;
+
+namespace {
+
+const QList<Product> kProducts{
+    {"Баурсак", 150.0},
+    {"Пирожное", 75.0},
+    {"Вода", 0.1},
+    {"Сок", 0.2},
+    {"Без цены", QVariant()},
+    {"Ювелирный торт", 6000000000000.0},
+    {"Торт", 1001.0},
+};
+
+} // namespace
+
+// The cart of the sales counter under the pinned comma locale.
+class TestCart : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SalesFixture> f;
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<SalesFixture>(kProducts);
+        QVERIFY(f->ok());
+    }
+    void cleanup() { f.reset(); }
+
+    void windowAtStart()
+    {
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 0 тг."));
+        QCOMPARE(Form3->summa, QStringLiteral("0"));
+        QVERIFY(Form3->sum.isZero());
+        QCOMPARE(Form3->Edit1->text(), QStringLiteral("Edit1"));
+        QVERIFY(Form3->SpeedButton4->isHidden());
+        for (QWidget *hidden : {static_cast<QWidget *>(Form3->SpeedButton3), static_cast<QWidget *>(Form3->Memo1),
+                                static_cast<QWidget *>(Form3->Edit1), static_cast<QWidget *>(Form3->CbLine),
+                                static_cast<QWidget *>(Form3->CheckLarge)})
+            QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        QVERIFY(Form3->CbLine->isChecked() && Form3->CheckLarge->isChecked());
+        QVERIFY(Form3->SpeedButton2->isVisible() && Form3->SpeedButton5->isVisible());
+
+        const QStringList captions{"Наименование", "Цена", "Количество", "Стоимость"};
+        const QList<int> widths{101, 80, 80, 85};
+        QCOMPARE(Form3->sListView1->columnCount(), 4);
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(Form3->sListView1->headerItem()->text(c), captions[c]);
+            QCOMPARE(Form3->sListView1->columnWidth(c), widths[c]);
+        }
+        QVERIFY(!Form3->sListView1->header()->sectionsClickable());
+
+        const QList<DBGridColumn> columns = Form3->DBGrid1->columns();
+        QCOMPARE(columns.size(), 4);
+        const QStringList fields{"Наименование", "Изготовитель", "В_наличии", "Цена"};
+        const QList<int> gridWidths{129, 100, 83, 107};
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(columns[c].field, fields[c]);
+            QCOMPARE(columns[c].width, gridWidths[c]);
+            QCOMPARE(columns[c].alignment, Qt::Alignment(Qt::AlignHCenter));
+        }
+        QVERIFY(Form3->DBGrid1->drawColumnCell());
+    }
+
+    // Price cell painting: the window colour first, then the shared rules with
+    // the threshold 1000.
+    void gridCellsUseTheSalesRules_data()
+    {
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QColor>("background");
+        const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
+        QTest::newRow("even, 1000 pale") << 2 << 1000.0 << false << QColor(245, 245, 220);
+        QTest::newRow("even, 1001 bold") << 2 << 1001.0 << true << window;
+        QTest::newRow("odd, stripe over pale") << 3 << 150.0 << false << QColor(205, 133, 63);
+    }
+    void gridCellsUseTheSalesRules()
+    {
+        QFETCH(int, recNo);
+        QFETCH(double, price);
+        QFETCH(bool, bold);
+        QFETCH(QColor, background);
+        DrawCellInfo cell;
+        cell.fieldName = "Цена";
+        cell.column = 3;
+        cell.value = price;
+        cell.recNo = recNo;
+        DrawSurface surface{QColor(Qt::green), Form3->DBGrid1->font(), QColor(Qt::black)};
+        Form3->DBGrid1->drawColumnCell()(cell, surface);
+        QCOMPARE(surface.font.bold(), bold);
+        QCOMPARE(surface.background, background);
+    }
+
+    void addToCart_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("2 x 150") << "Баурсак" << "2" << "Баурсак|150 тг.|2 шт.|300 тг." << "300" << "Итог: 300 тг.";
+        QTest::newRow("blanks kept") << "Баурсак" << " 2 " << "Баурсак|150 тг.| 2  шт.|300 тг." << "300"
+                                     << "Итог: 300 тг.";
+        QTest::newRow("1,5 x 150") << "Баурсак" << "1,5" << "Баурсак|150 тг.|1,5 шт.|225 тг." << "225"
+                                   << "Итог: 225 тг.";
+        // Counted exactly, where the whole-tenge recount used to fail.
+        QTest::newRow("1,5 x 75") << "Пирожное" << "1,5" << "Пирожное|75 тг.|1,5 шт.|112,5 тг." << "112,5"
+                                  << "Итог: 112,5 тг.";
+        QTest::newRow("zero") << "Баурсак" << "0" << "Баурсак|150 тг.|0 шт.|0 тг." << "0" << "Итог: 0 тг.";
+        QTest::newRow("negative") << "Пирожное" << "-1" << "Пирожное|75 тг.|-1 шт.|-75 тг." << "-75"
+                                  << "Итог: -75 тг.";
+        QTest::newRow("price 0,1") << "Вода" << "3" << "Вода|0,1 тг.|3 шт.|0,3 тг." << "0,3" << "Итог: 0,3 тг.";
+        QTest::newRow("beyond 32 bits") << "Ювелирный торт" << "1" << "Ювелирный торт|6000000000000 тг.|1 шт.|6000000000000 тг."
+                                        << "6000000000000" << "Итог: 6000000000000 тг.";
+    }
+    void addToCart()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, quantity);
+        QFETCH(QString, row);
+        QFETCH(QString, cost);
+        QFETCH(QString, label);
+        Form3->SpeedButton4->show();
+        f->add(product, quantity);
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        const Dialogs::Prompt &input = f->script.prompts().first();
+        QCOMPARE(input.kind, Kind::Input);
+        QCOMPARE(input.caption, QStringLiteral("Информация!"));
+        QCOMPARE(input.text, QStringLiteral("Введите количество товара: "));
+        QCOMPARE(input.value, QString());
+        QCOMPARE(f->script.prompts().size(), 1);
+
+        QCOMPARE(f->rows(), QStringList{row});
+        QCOMPARE(Form3->costLines(), QStringList{cost});
+        QCOMPARE(Form3->sLabelFX2->text(), label);
+        QCOMPARE(Form3->summa, cost);
+        QCOMPARE(Form3->sum.toText(), cost);
+        QVERIFY(Form3->SpeedButton4->isHidden());
+        QCOMPARE(Form3->Item, Form3->sListView1->topLevelItem(0));
+    }
+
+    // Nothing is appended for an answer that is no amount: no half-filled row,
+    // the cost lines stay aligned and the total keeps its value.
+    void refusedAnswersAppendNothing_data()
+    {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message"); // empty: no message at all
+        QTest::newRow("cancel") << "Баурсак" << QString() << "";
+        QTest::newRow("blanks only") << "Баурсак" << "   " << "";
+        QTest::newRow("control characters") << "Баурсак" << "\t\r\n" << "";
+        QTest::newRow("no number") << "Баурсак" << "два" << "'два' is not a valid floating point value";
+        QTest::newRow("full stop") << "Баурсак" << "1.5" << "'1.5' is not a valid floating point value";
+        QTest::newRow("quantity with blanks") << "Баурсак" << " x " << "' x ' is not a valid floating point value";
+        QTest::newRow("no price") << "Без цены" << "2" << "'' is not a valid floating point value";
+        QTest::newRow("cost beyond range") << "Ювелирный торт" << "2"
+                                           << "Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она "
+                                              "не может превышать 9999999999999,99 тг.";
+    }
+    void refusedAnswersAppendNothing()
+    {
+        QFETCH(QString, product);
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        f->add("Баурсак", "2");
+        Form3->SpeedButton4->show();
+        f->script.clear();
+
+        if (quantity.isNull())
+            f->addCancelled(product);
+        else
+            f->add(product, quantity);
+        if (message.isEmpty()) {
+            QCOMPARE(f->script.prompts().size(), 1);
+        } else {
+            QCOMPARE(f->script.prompts().size(), 2);
+            QCOMPARE(f->script.prompts()[1].kind, Kind::Exception);
+            QCOMPARE(f->script.prompts()[1].text, message);
+        }
+        QCOMPARE(f->rows(), QStringList{"Баурсак|150 тг.|2 шт.|300 тг."});
+        QCOMPARE(Form3->costLines(), QStringList{"300"});
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 300 тг."));
+        QCOMPARE(Form3->summa, QStringLiteral("300"));
+        QVERIFY(Form3->SpeedButton4->isVisible()); // the refused command changed nothing
+    }
+
+    void totalsAreExact()
+    {
+        f->add("Вода", "1");
+        f->add("Сок", "1");
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 0,3 тг."));
+        QCOMPARE(Form3->sum.cents(), qint64(30));
+        f->add("Пирожное", "1,5");
+        f->add("Пирожное", "1,5");
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 225,3 тг."));
+        QCOMPARE(Form3->summa, QStringLiteral("225,3"));
+        QCOMPARE(f->rows().size(), 4); // the same product twice: two rows, never merged
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+    }
+
+    void aTotalBeyondTheRangeIsRefused()
+    {
+        f->add("Ювелирный торт", "1");
+        f->script.clear();
+        f->add("Ювелирный торт", "1");
+        QCOMPARE(f->script.prompts().size(), 2);
+        QCOMPARE(f->script.prompts()[1].text,
+                 QStringLiteral("Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может "
+                                "превышать 9999999999999,99 тг."));
+        QCOMPARE(f->rows().size(), 1);
+        QCOMPARE(Form3->costLines().size(), 1);
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 6000000000000 тг."));
+        QCOMPARE(Form3->sum.toText(), QStringLiteral("6000000000000"));
+    }
+
+    void removeSelectedRow()
+    {
+        f->add("Баурсак", "2");
+        f->add("Пирожное", "1,5");
+        f->add("Вода", "1");
+        QApplication::setActiveWindow(Form3);
+        Form3->sListView1->setFocus();
+        QVERIFY(Form3->sListView1->hasFocus());
+        Form3->sListView1->setCurrentItem(Form3->sListView1->topLevelItem(1));
+        f->script.clear();
+        Form3->SpeedButton4->show();
+        Form3->SpeedButton4->click();
+        QVERIFY2(f->script.prompts().isEmpty(), qPrintable(f->script.report()));
+        QCOMPARE(f->rows(), QStringList({"Баурсак|150 тг.|2 шт.|300 тг.", "Вода|0,1 тг.|1 шт.|0,1 тг."}));
+        QCOMPARE(Form3->costLines(), QStringList({"300", "0,1"}));
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 300,1 тг."));
+        QVERIFY(Form3->DBGrid1->hasFocus());
+        QVERIFY(Form3->SpeedButton4->isHidden());
+    }
+
+    void removeNeedsAFocusedSelection_data()
+    {
+        QTest::addColumn<bool>("focus");
+        QTest::addColumn<bool>("selection");
+        QTest::addColumn<bool>("newPurchaseFirst");
+        QTest::newRow("no focus") << false << true << false;
+        QTest::newRow("focus, nothing selected") << true << false << false;
+        QTest::newRow("after new purchase, focus kept") << true << true << true;
+    }
+    void removeNeedsAFocusedSelection()
+    {
+        QFETCH(bool, focus);
+        QFETCH(bool, selection);
+        QFETCH(bool, newPurchaseFirst);
+        f->add("Баурсак", "2");
+        QApplication::setActiveWindow(Form3);
+        if (selection)
+            Form3->sListView1->setCurrentItem(Form3->sListView1->topLevelItem(0));
+        if (focus)
+            Form3->sListView1->setFocus();
+        else
+            Form3->DBGrid1->setFocus();
+        if (newPurchaseFirst)
+            Form3->SpeedButton5->click();
+        const QStringList before = f->rows();
+        f->script.clear();
+        f->script.pushButton(Button::Ok);
+        Form3->SpeedButton4->click();
+        QCOMPARE(f->script.prompts().size(), 1);
+        QCOMPARE(f->script.prompts()[0].kind, Kind::Information);
+        QCOMPARE(f->script.prompts()[0].text, QStringLiteral("Выберите товар, который хотите удалить из корзины!"));
+        QCOMPARE(f->script.prompts()[0].buttons, QList<Button>{Button::Ok});
+        QCOMPARE(f->rows(), before);
+    }
+
+    // A total row left in the cart (printing cancelled) has no cost line:
+    // removing it, or a product after it, keeps the costs with their rows.
+    void removingAroundALeftTotalRowKeepsCostsAligned()
+    {
+        f->add("Баурсак", "2");
+        f->script.pushButton(Button::Yes);                        // print?
+        f->script.push({Button::Cancel, QString()});             // print dialog
+        Form3->SpeedButton2->click();
+        f->add("Пирожное", "2");
+        QCOMPARE(f->rows().size(), 3);
+        QCOMPARE(Form3->costLines(), QStringList({"300", "150"}));
+        QApplication::setActiveWindow(Form3);
+        Form3->sListView1->setFocus();
+
+        Form3->sListView1->setCurrentItem(Form3->sListView1->topLevelItem(1)); // the total row
+        Form3->SpeedButton4->click();
+        QCOMPARE(f->rows(), QStringList({"Баурсак|150 тг.|2 шт.|300 тг.", "Пирожное|75 тг.|2 шт.|150 тг."}));
+        QCOMPARE(Form3->costLines(), QStringList({"300", "150"}));
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 450 тг."));
+
+        Form3->sListView1->setFocus();
+        Form3->sListView1->setCurrentItem(Form3->sListView1->topLevelItem(1));
+        Form3->SpeedButton4->click();
+        QCOMPARE(Form3->costLines(), QStringList{"300"});
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 300 тг."));
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+    }
+
+    void newPurchaseKeepsSum()
+    {
+        f->add("Баурсак", "2");
+        Form3->SpeedButton4->show();
+        Form3->SpeedButton5->click();
+        QVERIFY(f->rows().isEmpty());
+        QVERIFY(Form3->costLines().isEmpty());
+        QCOMPARE(Form3->summa, QStringLiteral("0"));
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 0 тг."));
+        QCOMPARE(Form3->sum.toText(), QStringLiteral("300")); // completion still needs it
+        QVERIFY(Form3->SpeedButton4->isVisible());            // not its business
+    }
+
+    void clickInTheCartShowsRemove()
+    {
+        f->add("Баурсак", "2");
+        QVERIFY(Form3->SpeedButton4->isHidden());
+        const QRect first = Form3->sListView1->visualItemRect(Form3->sListView1->topLevelItem(0));
+        QTest::mouseClick(Form3->sListView1->viewport(), Qt::LeftButton, {}, first.center());
+        QVERIFY(Form3->SpeedButton4->isVisible());
+        QVERIFY(Form3->sListView1->topLevelItem(0)->isSelected());
+        Form3->SpeedButton4->hide();
+        // An empty part of the list counts as well.
+        QTest::mouseClick(Form3->sListView1->viewport(), Qt::LeftButton, {}, QPoint(10, 200));
+        QVERIFY(Form3->SpeedButton4->isVisible());
+        QCOMPARE(Form3->sListView1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void realDoubleClickAddsTheCurrentProduct()
+    {
+        QVERIFY(f->select("Торт"));
+        f->script.pushText("1");
+        const int row = Form3->ADOQuery1->currentRow();
+        const QRect cell = Form3->DBGrid1->visualRect(Form3->DBGrid1->model()->index(row, 1));
+        QTest::mouseClick(Form3->DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(Form3->DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        QCOMPARE(f->rows(), QStringList{"Торт|1001 тг.|1 шт.|1001 тг."});
+    }
+
+    void emptyAssortmentReadsEmptyPrice()
+    {
+        f.reset();
+        f = std::make_unique<SalesFixture>(QList<Product>{});
+        QVERIFY(f->ok());
+        f->script.pushText("2");
+        emit Form3->DBGrid1->dblClick();
+        QCOMPARE(f->script.prompts().size(), 2);
+        QCOMPARE(f->script.prompts()[1].text, QStringLiteral("'' is not a valid floating point value"));
+        QVERIFY(f->rows().isEmpty());
+    }
+
+    // Leaving and coming back keeps the cart; the grid rereads the table.
+    void showReloadsTheAssortmentAndKeepsTheCart()
+    {
+        f->add("Баурсак", "2");
+        Form3->SpeedButton4->show();
+        QVERIFY(f->select("Торт"));
+        Form3->SpeedButton1->click();
+        QVERIFY(Form3->isHidden());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form8->ADOQuery1->recNo(), 1);
+
+        QVERIFY(execOn("tovar.mdb", "INSERT INTO Ассортимент (Наименование, Цена) VALUES ('Новинка', 500)"));
+        Form1->hide();
+        Form3->show();
+        QVERIFY(Form3->SpeedButton4->isHidden());
+        QCOMPARE(Form3->ADOQuery1->recNo(), 1);
+        QVERIFY(f->select("Новинка"));
+        QCOMPARE(f->rows(), QStringList{"Баурсак|150 тг.|2 шт.|300 тг."});
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 300 тг."));
+    }
+};
+
+SDOBNICA_TEST_MAIN(TestCart)
+#include "test_cart.moc"
