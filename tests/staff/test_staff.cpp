@@ -293,6 +293,39 @@ private Q_SLOTS:
         verifyNoPrompts();
     }
 
+    // The staff grid marks salaries against 40000 on Зарплата only.
+    void salaryHighlighting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("pale");
+        QTest::newRow("40000 is pale") << "Зарплата" << 40000.0 << false << true;
+        QTest::newRow("40001 is bold") << "Зарплата" << 40001.0 << true << false;
+        QTest::newRow("other column") << "Имя" << 90000.0 << false << false;
+    }
+    void salaryHighlighting()
+    {
+        QFETCH(QString, field);
+        QFETCH(double, value);
+        QFETCH(bool, bold);
+        QFETCH(bool, pale);
+        QVERIFY(Form8->DBGrid1->drawColumnCell());
+        DrawCellInfo cell;
+        cell.fieldName = field;
+        cell.value = value;
+        cell.recNo = 2; // an even row: no stripe
+        DrawSurface surface;
+        surface.background = Qt::white;
+        surface.textColor = Qt::black;
+        Form8->DBGrid1->drawColumnCell()(cell, surface);
+        QCOMPARE(surface.font.bold(), bold);
+        QCOMPARE(surface.background, pale ? QColor(245, 245, 220) : QColor(Qt::white));
+        cell.recNo = 3; // odd rows are striped over the pale colour
+        Form8->DBGrid1->drawColumnCell()(cell, surface);
+        QCOMPARE(surface.background, QColor(205, 133, 63));
+    }
+
     void surnameSearch_data()
     {
         QTest::addColumn<QString>("surname");
@@ -714,6 +747,15 @@ private Q_SLOTS:
         QCOMPARE(entries.last().name, QStringLiteral("Dadad Dava"));
         QCOMPARE(entries.last().key, qint64(6));
         verifyLoginKeys();
+
+        // The namesake of the dismissed employee logs in with their own password.
+        m_script->clear();
+        Form2->ComboBox1->setCurrentIndex(Form2->ComboBox1->findText(QStringLiteral("O'Brien Sean")));
+        Form2->Edit2->setText(QStringLiteral("sean"));
+        Form2->Button1->click();
+        verifyNoPrompts();
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form2->currentEmployeeKey(), qint64(4));
     }
 
     void dismissWithNobodyListed()
