@@ -3,18 +3,6 @@
 #include "data/AppError.h"
 #include "data/Dataset.h"
 
-namespace {
-
-int findFrom(const Dataset &dataset, int column, const QString &text, int fromRow)
-{
-    const int count = dataset.recordCount();
-    for (int row = fromRow; row < count; ++row)
-        if (dataset.text(row, column) == text)
-            return row;
-    return -1;
-}
-
-} // namespace
 
 int searchNext(Dataset &dataset, const QString &field, const QString &text, const std::function<bool()> &finished)
 {
@@ -22,13 +10,13 @@ int searchNext(Dataset &dataset, const QString &field, const QString &text, cons
     if (column < 0)
         throw AppError(QStringLiteral("В таблице нет столбца «%1».").arg(field));
     const int start = dataset.recNo(); // 1-based; -1 when there is no current record
-    int row = findFrom(dataset, column, text, start > 0 ? start : 0);
+    int row = dataset.findText(column, text, start > 0 ? start : 0);
     while (row < 0) {
         if (dataset.recordCount() > 0 && start > 0)
             dataset.setRecNo(start);
         if (finished())
             return 0;
-        row = findFrom(dataset, column, text, 0);
+        row = dataset.findText(column, text, 0);
     }
     dataset.setRecNo(row + 1);
     return row + 1;

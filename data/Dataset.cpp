@@ -704,6 +704,26 @@ QString Dataset::text(int row, int column) const
     return displayText(value(row, column), d->types[column]);
 }
 
+int Dataset::findText(int column, const QString &text, int fromRow) const
+{
+    if (!d->active || column < 0 || column >= d->columns)
+        return -1;
+    const int count = d->delivered();
+    const FieldType type = d->types[column];
+    const QMetaType stringType = QMetaType::fromType<QString>();
+    for (int row = std::max(fromRow, 0); row < count; ++row) {
+        const QVariant &cell = d->cell(d->rowOf(row), column);
+        if (type == FieldType::Text && cell.metaType() == stringType) {
+            const QString &value = *static_cast<const QString *>(cell.constData());
+            if (value.size() == text.size() && value == text)
+                return row;
+        } else if (displayText(cell, type) == text) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 qint64 Dataset::rowId(int row) const
 {
     if (!d->active || row < 0 || row >= d->delivered() || d->table.isEmpty())

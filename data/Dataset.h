@@ -90,6 +90,9 @@ public:
     // Any delivered record, for grids (row is 0-based among delivered records).
     QVariant value(int row, int column) const;
     QString text(int row, int column) const; // the same text fieldText would give
+    // First delivered row from `fromRow` on whose text() equals `text` exactly;
+    // -1 when none. Text columns are compared in place, without copies.
+    int findText(int column, const QString &text, int fromRow) const;
     qint64 rowId(int row) const;
 
     // Text of a value as shown: numbers in the general format, dates as
