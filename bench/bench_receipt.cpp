@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -109,8 +108,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     TestSupport::initApplication();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/tahoma.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/tahomabd.ttf"));
     TestSupport::WorkDir work;
 
     // Names as a counter has them, then every name too long for its cell.

@@ -190,6 +190,40 @@ private slots:
         QCOMPARE(Form3->Edit1->text(), QStringLiteral("41,25"));
     }
 
+    void receiptTakesTheCartColumnsAsTheyAreOnScreen()
+    {
+        f->add("Баурсак", "2");
+        Form3->sListView1->setColumnWidth(0, 202);
+        const ReceiptContent c = Form3->receiptContent();
+        QCOMPARE(c.columns.size(), 4);
+        const QList<int> widths{202, 80, 80, 85};
+        const QStringList captions{"Наименование", "Цена", "Количество", "Стоимость"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(c.columns[i].width, widths[i]);
+            QCOMPARE(c.columns[i].caption, captions[i]);
+        }
+        QCOMPARE(c.rows.size(), 1);
+        QCOMPARE(c.rows[0].caption, QStringLiteral("Баурсак"));
+        QCOMPARE(c.rows[0].subItems, QStringList({"150 тг.", "2 шт.", "300 тг."}));
+    }
+
+    // Columns all narrowed to nothing: a clear error before anything is
+    // printed, and the sale stays open.
+    void columnsOfNoWidthPrintNothing()
+    {
+        f->add("Баурсак", "2");
+        for (int column = 0; column < 4; ++column)
+            Form3->sListView1->setColumnWidth(column, 0);
+        const QString pdf = QFileInfo("receipt.pdf").absoluteFilePath();
+        complete({{Button::Yes, {}}, {Button::Ok, pdf}, {Button::Ok, {}}});
+        QCOMPARE(f->script.prompts().size(), 3);
+        QCOMPARE(f->script.prompts()[2].kind, Kind::Exception);
+        QVERIFY2(f->script.prompts()[2].text.startsWith("Чек не напечатан"), qPrintable(f->script.prompts()[2].text));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(f->rows(), QStringList({"Баурсак|150 тг.|2 шт.|300 тг.", kTotalRow300}));
+        QCOMPARE(f->salary(4), 41500.0);
+    }
+
     // A printer error ends the command: the sale stays open, nothing credited.
     void printerFailureEndsTheCommand()
     {

@@ -74,9 +74,8 @@ class TestReceipt : public QObject
 private slots:
     void initTestCase()
     {
-        // The printed receipt uses the embedded Tahoma, as the application does.
-        QVERIFY(QFontDatabase::addApplicationFont(":/fonts/tahoma.ttf") >= 0);
-        QVERIFY(QFontDatabase::addApplicationFont(":/fonts/tahomabd.ttf") >= 0);
+        // The printed receipt uses the bundled Tahoma, as the application does.
+        QVERIFY(QFontDatabase::families().contains("Tahoma"));
     }
 
     void rounding_data()
