@@ -756,6 +756,25 @@ private Q_SLOTS:
         verifyNoPrompts();
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form2->currentEmployeeKey(), qint64(4));
+
+        // A sale credits their commission to their own record and nobody else's.
+        QList<Row> before = fileRows();
+        Form1->hide();
+        Form3->show();
+        QVERIFY(Form3->ADOQuery1->recordCount() > 0);
+        Form3->ADOQuery1->setRecNo(1);
+        m_script->pushText(QStringLiteral("2"));
+        emit Form3->DBGrid1->dblClick();
+        Form3->SpeedButton3->click();
+        m_script->pushButton(Button::No); // no receipt
+        m_script->pushButton(Button::Ok); // thanks
+        Form3->SpeedButton2->click();
+        QVERIFY2(!m_script->unexpected() && m_script->pendingAnswers() == 0, qPrintable(m_script->report()));
+        QVERIFY(Form3->p > 0);
+        for (Row &r : before)
+            if (r.key == 4)
+                r.salary = QString::number(41000 + Form3->p).replace(u'.', u',');
+        QCOMPARE(describe(fileRows()), describe(before));
     }
 
     void dismissWithNobodyListed()
