@@ -20,9 +20,14 @@ constexpr int kRows = 1000;
 constexpr int kRuns = 7;
 
 // A counter's assortment: most names fit their cell, the long ones are cut.
-const QStringList kNames{QStringLiteral("Эклер"), QStringLiteral("Наполеон"), QStringLiteral("Медовик"),
-                         QStringLiteral("Торт «Прага»"), QStringLiteral("Пирожное «Картошка»"),
-                         QStringLiteral("Чизкейк"), QStringLiteral("Круассан"), QStringLiteral("Штрудель")};
+const QStringList kNames{QStringLiteral("Эклер"),
+                         QStringLiteral("Наполеон"),
+                         QStringLiteral("Медовик"),
+                         QStringLiteral("Торт «Прага»"),
+                         QStringLiteral("Пирожное «Картошка»"),
+                         QStringLiteral("Чизкейк"),
+                         QStringLiteral("Круассан"),
+                         QStringLiteral("Штрудель")};
 
 ReceiptContent receipt(bool longNames)
 {
@@ -36,8 +41,9 @@ ReceiptContent receipt(bool longNames)
                                            : kNames[i % kNames.size()],
                                  {QStringLiteral("1250 тг."), QStringLiteral("%1 шт.").arg(i % 7 + 1),
                                   QStringLiteral("%1 тг.").arg(1250 * (i % 7 + 1))}});
-    c.rows.append(ReceiptRow{QStringLiteral("Итог: "),
-                             {QStringLiteral("----------"), QStringLiteral("----------"), QStringLiteral("5000000 тг.")}});
+    c.rows.append(
+        ReceiptRow{QStringLiteral("Итог: "),
+                   {QStringLiteral("----------"), QStringLiteral("----------"), QStringLiteral("5000000 тг.")}});
     return c;
 }
 

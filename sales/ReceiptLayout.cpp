@@ -25,8 +25,8 @@ int R(long double x)
     return static_cast<int>(whole);
 }
 
-Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths,
-                     int tekstHeight, int rowCount)
+Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths, int tekstHeight,
+                     int rowCount)
 {
     Layout l;
     l.pWidth = pWidth;
@@ -55,8 +55,7 @@ Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QL
     l.aCols[l.iColumnCount] = pWidth - R(1.5L * h);
     l.iInnerWidth = l.aCols[l.iColumnCount] - l.aCols[0];
     for (int i = 0; i < l.iColumnCount; ++i)
-        l.aCols[i + 1] = l.aCols[i]
-            + R(static_cast<long double>(columnWidths[i]) / l.iTotColsWidth * l.iInnerWidth);
+        l.aCols[i + 1] = l.aCols[i] + R(static_cast<long double>(columnWidths[i]) / l.iTotColsWidth * l.iInnerWidth);
 
     l.TopMarg = R(2.5L * v);
     l.TekstHeight = tekstHeight;
@@ -86,8 +85,8 @@ QString dateTimeLine(const QDateTime &moment)
     // The long time format without the time zone, as a counter receipt shows it.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
-    return kDatePrefix + locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(moment.time(), timeFormat.trimmed());
+    return kDatePrefix + locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(moment.time(), timeFormat.trimmed());
 }
 
 namespace {

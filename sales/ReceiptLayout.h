@@ -56,17 +56,17 @@ struct Layout
     int LinesOnPage = 0;
     int NumPages = 0;
     // Rounded small offsets used throughout a page.
-    int padX = 0;     // R(0.1 h)
-    int padY = 0;     // R(0.1 v)
-    int ruleLift = 0; // R(0.05 v)
-    int dateTop = 0;  // R(0.7 v)
+    int padX = 0;      // R(0.1 h)
+    int padY = 0;      // R(0.1 v)
+    int ruleLift = 0;  // R(0.05 v)
+    int dateTop = 0;   // R(0.7 v)
     int dateRight = 0; // pWidth - R(4 h): where the date line's measured width ends
 };
 
 // Pure arithmetic of the layout. Throws AppError (and nothing gets printed)
 // when the cart columns have no width or the page cannot hold one row.
-Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths,
-                     int tekstHeight, int rowCount);
+Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths, int tekstHeight,
+                     int rowCount);
 
 // "Дата и время покупки: " + short date + " " + long time of the locale.
 QString dateTimeLine(const QDateTime &moment);

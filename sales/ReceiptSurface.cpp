@@ -8,7 +8,9 @@
 #include <QPrinter>
 #include <QtMath>
 
-PrinterSurface::PrinterSurface(QPrinter *printer) : m_printer(printer) {}
+PrinterSurface::PrinterSurface(QPrinter *printer) : m_printer(printer)
+{
+}
 
 PrinterSurface::~PrinterSurface()
 {
@@ -126,8 +128,8 @@ const PrinterSurface::Run &PrinterSurface::run(const QString &text)
     bool plain = m_rawFont->isValid() && !m_font.bold();
     for (const QChar c : text) {
         const QChar::Category category = c.category();
-        if (c.isSurrogate() || category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-            || category == QChar::Mark_Enclosing || category == QChar::Other_Format || c.unicode() < 0x20) {
+        if (c.isSurrogate() || category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+            category == QChar::Mark_Enclosing || category == QChar::Other_Format || c.unicode() < 0x20) {
             plain = false;
             break;
         }
@@ -161,8 +163,8 @@ const PrinterSurface::Run &PrinterSurface::run(const QString &text)
 void PrinterSurface::beginDocument()
 {
     if (!m_painter.begin(m_printer))
-        throw AppError(QStringLiteral("Не удалось начать печать чека на «%1». Проверьте принтер и повторите.")
-                           .arg(printerName()));
+        throw AppError(
+            QStringLiteral("Не удалось начать печать чека на «%1». Проверьте принтер и повторите.").arg(printerName()));
     m_page = 1;
     applyFont();
     checkPrinter(QStringLiteral("начале печати"));
@@ -172,8 +174,8 @@ void PrinterSurface::endDocument()
 {
     const bool ended = m_painter.end();
     if (!ended || m_printer->printerState() == QPrinter::Error)
-        throw AppError(QStringLiteral("Печать чека на «%1» не завершена: принтер сообщил об ошибке.")
-                           .arg(printerName()));
+        throw AppError(
+            QStringLiteral("Печать чека на «%1» не завершена: принтер сообщил об ошибке.").arg(printerName()));
 }
 
 void PrinterSurface::abortDocument() noexcept

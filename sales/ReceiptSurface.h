@@ -5,9 +5,9 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
-#include <QRawFont>
 #include <QPainter>
 #include <QPoint>
+#include <QRawFont>
 #include <QString>
 #include <optional>
 

@@ -28,13 +28,13 @@ public:
     QPrinter *PrintDialog1 = nullptr;
 
     // Cart state, read by the receipt and the purchase completion.
-    QTreeWidgetItem *Item = nullptr; // the row last appended
-    int i = 0;                       // recount counter
-    Money sum;                       // exact total of the last recount
+    QTreeWidgetItem *Item = nullptr;     // the row last appended
+    int i = 0;                           // recount counter
+    Money sum;                           // exact total of the last recount
     QString summa = QStringLiteral("0"); // its text, for the total row
-    double p = 0;                    // the last commission
-    QString exp;                     // the commission statement
-    QString lines;                   // the cashier's staff key as text
+    double p = 0;                        // the last commission
+    QString exp;                         // the commission statement
+    QString lines;                       // the cashier's staff key as text
 
     void FormCreate();
     void FormShow();

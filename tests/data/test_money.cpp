@@ -46,18 +46,26 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("letters") << "abc" << "'abc' is not a valid floating point value";
-        QTest::newRow("empty") << "" << "'' is not a valid floating point value";
-        QTest::newRow("full stop under a comma locale") << "1.5" << "'1.5' is not a valid floating point value";
-        QTest::newRow("thousands blank") << "1 000" << "'1 000' is not a valid floating point value";
-        QTest::newRow("exponent without digits") << "1e" << "'1e' is not a valid floating point value";
-        QTest::newRow("beyond double") << "1e400" << "'1e400' is not a valid floating point value";
-        QTest::newRow("one cent too many") << "10000000000000"
-                                           << "Сумма «10000000000000» вне допустимого диапазона: по модулю она не может "
-                                              "превышать 9999999999999,99 тг.";
-        QTest::newRow("rounds beyond") << "-9999999999999,995"
-                                       << "Сумма «-9999999999999,995» вне допустимого диапазона: по модулю она не может "
-                                          "превышать 9999999999999,99 тг.";
+        QTest::newRow("letters") << "abc"
+                                 << "'abc' is not a valid floating point value";
+        QTest::newRow("empty") << ""
+                               << "'' is not a valid floating point value";
+        QTest::newRow("full stop under a comma locale") << "1.5"
+                                                        << "'1.5' is not a valid floating point value";
+        QTest::newRow("thousands blank") << "1 000"
+                                         << "'1 000' is not a valid floating point value";
+        QTest::newRow("exponent without digits") << "1e"
+                                                 << "'1e' is not a valid floating point value";
+        QTest::newRow("beyond double") << "1e400"
+                                       << "'1e400' is not a valid floating point value";
+        QTest::newRow("one cent too many")
+            << "10000000000000"
+            << "Сумма «10000000000000» вне допустимого диапазона: по модулю она не может "
+               "превышать 9999999999999,99 тг.";
+        QTest::newRow("rounds beyond")
+            << "-9999999999999,995"
+            << "Сумма «-9999999999999,995» вне допустимого диапазона: по модулю она не может "
+               "превышать 9999999999999,99 тг.";
         QTest::newRow("32-bit wrap would have hidden it") << "1e20"
                                                           << "Сумма «1e20» вне допустимого диапазона: по модулю она не "
                                                              "может превышать 9999999999999,99 тг.";
@@ -79,20 +87,48 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("cost");
-        QTest::newRow("2 x 150") << "2" << "150" << "300";
-        QTest::newRow("blanks kept out") << " 2 " << "150" << "300";
-        QTest::newRow("1,5 x 150") << "1,5" << "150" << "225";
-        QTest::newRow("1,5 x 75") << "1,5" << "75" << "112,5";
-        QTest::newRow("zero") << "0" << "150" << "0";
-        QTest::newRow("negative") << "-1" << "75" << "-75";
-        QTest::newRow("0,1 x 0,1 rounds") << "0,1" << "0,1" << "0,01";
-        QTest::newRow("third rounds half away") << "0,5" << "0,01" << "0,01";
-        QTest::newRow("negative half away") << "-0,5" << "0,01" << "-0,01";
-        QTest::newRow("many decimals") << "1,333" << "99,99" << "133,29";
-        QTest::newRow("price with exponent") << "3" << "1,2E3" << "3600";
-        QTest::newRow("largest") << "9999999999999,99" << "1" << "9999999999999,99";
-        QTest::newRow("beyond 32 bits") << "3000000" << "1000" << "3000000000";
-        QTest::newRow("long quantity") << "0,33333333333333333333333333333" << "300" << "100";
+        QTest::newRow("2 x 150") << "2"
+                                 << "150"
+                                 << "300";
+        QTest::newRow("blanks kept out") << " 2 "
+                                         << "150"
+                                         << "300";
+        QTest::newRow("1,5 x 150") << "1,5"
+                                   << "150"
+                                   << "225";
+        QTest::newRow("1,5 x 75") << "1,5"
+                                  << "75"
+                                  << "112,5";
+        QTest::newRow("zero") << "0"
+                              << "150"
+                              << "0";
+        QTest::newRow("negative") << "-1"
+                                  << "75"
+                                  << "-75";
+        QTest::newRow("0,1 x 0,1 rounds") << "0,1"
+                                          << "0,1"
+                                          << "0,01";
+        QTest::newRow("third rounds half away") << "0,5"
+                                                << "0,01"
+                                                << "0,01";
+        QTest::newRow("negative half away") << "-0,5"
+                                            << "0,01"
+                                            << "-0,01";
+        QTest::newRow("many decimals") << "1,333"
+                                       << "99,99"
+                                       << "133,29";
+        QTest::newRow("price with exponent") << "3"
+                                             << "1,2E3"
+                                             << "3600";
+        QTest::newRow("largest") << "9999999999999,99"
+                                 << "1"
+                                 << "9999999999999,99";
+        QTest::newRow("beyond 32 bits") << "3000000"
+                                        << "1000"
+                                        << "3000000000";
+        QTest::newRow("long quantity") << "0,33333333333333333333333333333"
+                                       << "300"
+                                       << "100";
     }
     void product()
     {
@@ -107,10 +143,15 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("message");
-        QTest::newRow("quantity no number") << "два" << "150" << "'два' is not a valid floating point value";
-        QTest::newRow("empty price") << "2" << "" << "'' is not a valid floating point value";
+        QTest::newRow("quantity no number") << "два"
+                                            << "150"
+                                            << "'два' is not a valid floating point value";
+        QTest::newRow("empty price") << "2"
+                                     << ""
+                                     << "'' is not a valid floating point value";
         QTest::newRow("beyond the range")
-            << "100000" << "100000000000"
+            << "100000"
+            << "100000000000"
             << "Сумма «100000» × «100000000000» вне допустимого диапазона: по модулю она не может превышать "
                "9999999999999,99 тг.";
     }
@@ -154,13 +195,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tenth");
         QTest::addColumn<double>("tenthValue");
-        QTest::newRow("300") << qint64(30000) << "300" << "30" << 30.0;
-        QTest::newRow("125") << qint64(12500) << "125" << "12,5" << 12.5;
-        QTest::newRow("112,5") << qint64(11250) << "112,5" << "11,25" << 11.25;
-        QTest::newRow("0,05") << qint64(5) << "0,05" << "0,005" << 0.005;
-        QTest::newRow("zero") << qint64(0) << "0" << "0" << 0.0;
-        QTest::newRow("negative") << qint64(-7550) << "-75,5" << "-7,55" << -7.55;
-        QTest::newRow("largest") << Money::kMaxCents << "9999999999999,99" << "999999999999,999" << 999999999999.999;
+        QTest::newRow("300") << qint64(30000) << "300"
+                             << "30" << 30.0;
+        QTest::newRow("125") << qint64(12500) << "125"
+                             << "12,5" << 12.5;
+        QTest::newRow("112,5") << qint64(11250) << "112,5"
+                               << "11,25" << 11.25;
+        QTest::newRow("0,05") << qint64(5) << "0,05"
+                              << "0,005" << 0.005;
+        QTest::newRow("zero") << qint64(0) << "0"
+                              << "0" << 0.0;
+        QTest::newRow("negative") << qint64(-7550) << "-75,5"
+                                  << "-7,55" << -7.55;
+        QTest::newRow("largest") << Money::kMaxCents << "9999999999999,99"
+                                 << "999999999999,999" << 999999999999.999;
     }
     void text()
     {

@@ -40,8 +40,8 @@ bool withStatement(const QString &file, const QString &sql, const QList<QVariant
     }
     sqlite3_stmt *st = nullptr;
     const QByteArray text = sql.toUtf8();
-    bool ok = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK
-        && bindAll(st, values) && step(st);
+    bool ok = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK &&
+              bindAll(st, values) && step(st);
     if (!ok)
         qWarning("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
     sqlite3_finalize(st);

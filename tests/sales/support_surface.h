@@ -16,8 +16,8 @@ public:
     int offsetX = 100;
     int offsetY = 100;
     int lineHeight = 116;
-    QString failOn;      // the call ("newPage", "textOut", ...) that throws
-    int failAfter = 0;   // how many of those calls succeed first
+    QString failOn;    // the call ("newPage", "textOut", ...) that throws
+    int failAfter = 0; // how many of those calls succeed first
 
     QStringList calls;
 
@@ -85,8 +85,15 @@ public:
     void textRect(const CellRect &c, int x, int y, const QString &text) override
     {
         record(QStringLiteral("textRect %1 %2 %3 %4 at %5 %6 [%7] %8%9")
-                   .arg(c.left).arg(c.top).arg(c.right).arg(c.bottom).arg(x).arg(y)
-                   .arg(text).arg(fontSize).arg(bold ? "b" : ""));
+                   .arg(c.left)
+                   .arg(c.top)
+                   .arg(c.right)
+                   .arg(c.bottom)
+                   .arg(x)
+                   .arg(y)
+                   .arg(text)
+                   .arg(fontSize)
+                   .arg(bold ? "b" : ""));
     }
     void textOut(int x, int y, const QString &text) override
     {

@@ -14,12 +14,8 @@ using Dialogs::Kind;
 namespace {
 
 const QList<Product> kProducts{
-    {"Баурсак", 150.0},
-    {"Пирожное", 75.0},
-    {"Вода", 0.1},
-    {"Сок", 0.2},
-    {"Без цены", QVariant()},
-    {"Ювелирный торт", 6000000000000.0},
+    {"Баурсак", 150.0}, {"Пирожное", 75.0},       {"Вода", 0.1},
+    {"Сок", 0.2},       {"Без цены", QVariant()}, {"Ювелирный торт", 6000000000000.0},
     {"Торт", 1001.0},
 };
 
@@ -112,20 +108,47 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("cost");
         QTest::addColumn<QString>("label");
-        QTest::newRow("2 x 150") << "Баурсак" << "2" << "Баурсак|150 тг.|2 шт.|300 тг." << "300" << "Итог: 300 тг.";
-        QTest::newRow("blanks kept") << "Баурсак" << " 2 " << "Баурсак|150 тг.| 2  шт.|300 тг." << "300"
+        QTest::newRow("2 x 150") << "Баурсак"
+                                 << "2"
+                                 << "Баурсак|150 тг.|2 шт.|300 тг."
+                                 << "300"
+                                 << "Итог: 300 тг.";
+        QTest::newRow("blanks kept") << "Баурсак"
+                                     << " 2 "
+                                     << "Баурсак|150 тг.| 2  шт.|300 тг."
+                                     << "300"
                                      << "Итог: 300 тг.";
-        QTest::newRow("1,5 x 150") << "Баурсак" << "1,5" << "Баурсак|150 тг.|1,5 шт.|225 тг." << "225"
+        QTest::newRow("1,5 x 150") << "Баурсак"
+                                   << "1,5"
+                                   << "Баурсак|150 тг.|1,5 шт.|225 тг."
+                                   << "225"
                                    << "Итог: 225 тг.";
         // Counted exactly, where the whole-tenge recount used to fail.
-        QTest::newRow("1,5 x 75") << "Пирожное" << "1,5" << "Пирожное|75 тг.|1,5 шт.|112,5 тг." << "112,5"
+        QTest::newRow("1,5 x 75") << "Пирожное"
+                                  << "1,5"
+                                  << "Пирожное|75 тг.|1,5 шт.|112,5 тг."
+                                  << "112,5"
                                   << "Итог: 112,5 тг.";
-        QTest::newRow("zero") << "Баурсак" << "0" << "Баурсак|150 тг.|0 шт.|0 тг." << "0" << "Итог: 0 тг.";
-        QTest::newRow("negative") << "Пирожное" << "-1" << "Пирожное|75 тг.|-1 шт.|-75 тг." << "-75"
+        QTest::newRow("zero") << "Баурсак"
+                              << "0"
+                              << "Баурсак|150 тг.|0 шт.|0 тг."
+                              << "0"
+                              << "Итог: 0 тг.";
+        QTest::newRow("negative") << "Пирожное"
+                                  << "-1"
+                                  << "Пирожное|75 тг.|-1 шт.|-75 тг."
+                                  << "-75"
                                   << "Итог: -75 тг.";
-        QTest::newRow("price 0,1") << "Вода" << "3" << "Вода|0,1 тг.|3 шт.|0,3 тг." << "0,3" << "Итог: 0,3 тг.";
-        QTest::newRow("beyond 32 bits") << "Ювелирный торт" << "1" << "Ювелирный торт|6000000000000 тг.|1 шт.|6000000000000 тг."
-                                        << "6000000000000" << "Итог: 6000000000000 тг.";
+        QTest::newRow("price 0,1") << "Вода"
+                                   << "3"
+                                   << "Вода|0,1 тг.|3 шт.|0,3 тг."
+                                   << "0,3"
+                                   << "Итог: 0,3 тг.";
+        QTest::newRow("beyond 32 bits") << "Ювелирный торт"
+                                        << "1"
+                                        << "Ювелирный торт|6000000000000 тг.|1 шт.|6000000000000 тг."
+                                        << "6000000000000"
+                                        << "Итог: 6000000000000 тг.";
     }
     void addToCart()
     {
@@ -161,13 +184,26 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("message"); // empty: no message at all
         QTest::newRow("cancel") << "Баурсак" << QString() << "";
-        QTest::newRow("blanks only") << "Баурсак" << "   " << "";
-        QTest::newRow("control characters") << "Баурсак" << "\t\r\n" << "";
-        QTest::newRow("no number") << "Баурсак" << "два" << "'два' is not a valid floating point value";
-        QTest::newRow("full stop") << "Баурсак" << "1.5" << "'1.5' is not a valid floating point value";
-        QTest::newRow("quantity with blanks") << "Баурсак" << " x " << "' x ' is not a valid floating point value";
-        QTest::newRow("no price") << "Без цены" << "2" << "'' is not a valid floating point value";
-        QTest::newRow("cost beyond range") << "Ювелирный торт" << "2"
+        QTest::newRow("blanks only") << "Баурсак"
+                                     << "   "
+                                     << "";
+        QTest::newRow("control characters") << "Баурсак"
+                                            << "\t\r\n"
+                                            << "";
+        QTest::newRow("no number") << "Баурсак"
+                                   << "два"
+                                   << "'два' is not a valid floating point value";
+        QTest::newRow("full stop") << "Баурсак"
+                                   << "1.5"
+                                   << "'1.5' is not a valid floating point value";
+        QTest::newRow("quantity with blanks") << "Баурсак"
+                                              << " x "
+                                              << "' x ' is not a valid floating point value";
+        QTest::newRow("no price") << "Без цены"
+                                  << "2"
+                                  << "'' is not a valid floating point value";
+        QTest::newRow("cost beyond range") << "Ювелирный торт"
+                                           << "2"
                                            << "Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она "
                                               "не может превышать 9999999999999,99 тг.";
     }
@@ -287,8 +323,8 @@ private slots:
     void removingAroundALeftTotalRowKeepsCostsAligned()
     {
         f->add("Баурсак", "2");
-        f->script.pushButton(Button::Yes);                        // print?
-        f->script.push({Button::Cancel, QString()});             // print dialog
+        f->script.pushButton(Button::Yes);           // print?
+        f->script.push({Button::Cancel, QString()}); // print dialog
         Form3->SpeedButton2->click();
         f->add("Пирожное", "2");
         QCOMPARE(f->rows().size(), 3);

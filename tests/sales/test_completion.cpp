@@ -16,7 +16,10 @@ using Dialogs::Kind;
 namespace {
 
 const QList<Product> kProducts{
-    {"Баурсак", 150.0}, {"Пирожное", 75.0}, {"Эклер", 125.0}, {"Вода", 0.1},
+    {"Баурсак", 150.0},
+    {"Пирожное", 75.0},
+    {"Эклер", 125.0},
+    {"Вода", 0.1},
 };
 
 const QString kTotalRow300 = QStringLiteral("Итог: |----------|----------|300 тг.");
@@ -107,11 +110,21 @@ private slots:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("edit1");
         QTest::addColumn<double>("salary");
-        QTest::newRow("300") << "Баурсак" << "2" << "30" << 41530.0;
-        QTest::newRow("125") << "Эклер" << "1" << "12,5" << 41512.5;
-        QTest::newRow("112,5") << "Пирожное" << "1,5" << "11,25" << 41511.25;
-        QTest::newRow("0,3") << "Вода" << "3" << "0,03" << 41500.03;
-        QTest::newRow("negative total") << "Пирожное" << "-1" << "-7,5" << 41492.5;
+        QTest::newRow("300") << "Баурсак"
+                             << "2"
+                             << "30" << 41530.0;
+        QTest::newRow("125") << "Эклер"
+                             << "1"
+                             << "12,5" << 41512.5;
+        QTest::newRow("112,5") << "Пирожное"
+                               << "1,5"
+                               << "11,25" << 41511.25;
+        QTest::newRow("0,3") << "Вода"
+                             << "3"
+                             << "0,03" << 41500.03;
+        QTest::newRow("negative total") << "Пирожное"
+                                        << "-1"
+                                        << "-7,5" << 41492.5;
     }
     void commissionIsATenthOfTheExactTotal()
     {
@@ -182,9 +195,9 @@ private slots:
         complete({{Button::Yes, {}}, {Button::Ok, pdf}, {Button::Ok, {}}});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
         const QString text = pdfText(pdf);
-        for (const QString &cell : {"Наименование", "Цена", "Количество", "Стоимость", "Баурсак", "150 тг.", "2 шт.",
-                                    "300 тг.", "Пирожное", "75 тг.", "1,5 шт.", "112,5 тг.", "Итог:", "----------",
-                                    "412,5 тг."})
+        for (const QString &cell :
+             {"Наименование", "Цена", "Количество", "Стоимость", "Баурсак", "150 тг.", "2 шт.", "300 тг.", "Пирожное",
+              "75 тг.", "1,5 шт.", "112,5 тг.", "Итог:", "----------", "412,5 тг."})
             QVERIFY2(text.contains(cell), qPrintable(QString("%1 missing in:\n%2").arg(cell, text)));
         QCOMPARE(text.count('\f'), 1); // one page
         QCOMPARE(Form3->Edit1->text(), QStringLiteral("41,25"));
@@ -228,7 +241,8 @@ private slots:
     void printerFailureEndsTheCommand()
     {
         f->add("Баурсак", "2");
-        complete({{Button::Yes, {}}, {Button::Ok, QFileInfo("no/such/folder/receipt.pdf").absoluteFilePath()},
+        complete({{Button::Yes, {}},
+                  {Button::Ok, QFileInfo("no/such/folder/receipt.pdf").absoluteFilePath()},
                   {Button::Ok, {}}});
         QCOMPARE(f->script.prompts().size(), 3);
         QCOMPARE(f->script.prompts()[2].kind, Kind::Exception);
@@ -276,8 +290,10 @@ private slots:
     {
         QTest::addColumn<QString>("sabotage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("statement fails") << "ALTER TABLE Sotr RENAME COLUMN Зарплата TO Оклад" << "Зарплата";
-        QTest::newRow("nobody logged in") << "" << "не выбран сотрудник";
+        QTest::newRow("statement fails") << "ALTER TABLE Sotr RENAME COLUMN Зарплата TO Оклад"
+                                         << "Зарплата";
+        QTest::newRow("nobody logged in") << ""
+                                          << "не выбран сотрудник";
     }
     void failedCreditIsReportedAndTheStaffListRestored()
     {

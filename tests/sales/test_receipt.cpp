@@ -125,21 +125,34 @@ private slots:
         const QString date = "Дата и время покупки: 21.12.2026 09:05:07";
         QCOMPARE(date.size(), 41); // measured at size 8: 41 x 16 = 656
         const QStringList expected{
-            "title Listview Print", "copies 1", "portrait",
-            "size 12", "regular", "font Tahoma", "colour #000000", "height dummy",
+            "title Listview Print",
+            "copies 1",
+            "portrait",
+            "size 12",
+            "regular",
+            "font Tahoma",
+            "colour #000000",
+            "height dummy",
             "begin",
             // inner rules only, ending one line below the total row
-            "moveTo 1671 295", "lineTo 1671 759",
-            "moveTo 2459 295", "lineTo 2459 759",
-            "moveTo 3247 295", "lineTo 3247 759",
+            "moveTo 1671 295",
+            "lineTo 1671 759",
+            "moveTo 2459 295",
+            "lineTo 2459 759",
+            "moveTo 3247 295",
+            "lineTo 3247 759",
             "bold",
             // captions centred from the width at size 12 bold (25 per character)
             "textRect 721 283 1626 399 at 1023 283 [Наименование] 12b",
             "textRect 1716 283 2414 399 at 2015 283 [Цена] 12b",
             "textRect 2504 283 3202 399 at 2728 283 [Количество] 12b",
             "textRect 3292 283 4039 399 at 3553 283 [Стоимость] 12b",
-            "moveTo 631 405", "lineTo 4129 405",
-            "size 8", "regular", "size 11", "regular",
+            "moveTo 631 405",
+            "lineTo 4129 405",
+            "size 8",
+            "regular",
+            "size 11",
+            "regular",
             "textOut 2300 83 [" + date + "] 11",
             "textRect 721 411 1626 527 at 721 411 [Торт 1] 11",
             "textRect 1716 411 2414 527 at 1716 411 [150 тг.] 11",
@@ -157,8 +170,8 @@ private slots:
     void pages_data()
     {
         QTest::addColumn<int>("rows");
-        QTest::addColumn<QList<int>>("ruleEnds");   // per page
-        QTest::addColumn<QList<int>>("firstRows");  // index of each page's first row
+        QTest::addColumn<QList<int>>("ruleEnds");  // per page
+        QTest::addColumn<QList<int>>("firstRows"); // index of each page's first row
         // 52 lines a page, 116 pixels a line, captions at 295.
         QTest::newRow("one row") << 1 << QList<int>{295 + 3 * 116} << QList<int>{0};
         QTest::newRow("exactly one page") << 52 << QList<int>{295 + 54 * 116} << QList<int>{0};
@@ -192,12 +205,14 @@ private slots:
                                            : "textRect 721 283 1626 399 at 1035 283 [Наименование] 11b";
             QVERIFY2(page.contains(caption), qPrintable(page.join('\n')));
             for (int x : {1671, 2459, 3247}) {
-                QVERIFY2(page.contains(QStringLiteral("lineTo %1 %2").arg(x).arg(ruleEnds[p])), qPrintable(page.join('\n')));
+                QVERIFY2(page.contains(QStringLiteral("lineTo %1 %2").arg(x).arg(ruleEnds[p])),
+                         qPrintable(page.join('\n')));
             }
             QCOMPARE(page.filter(QRegularExpression("^textOut \\d+ 83 \\[Дата и время покупки: ")).size(), 1);
             QVERIFY(page.contains("moveTo 631 405"));
             // The first row of the page stands on line 1.
-            QVERIFY2(page.contains(QStringLiteral("textRect 721 411 1626 527 at 721 411 [Торт %1] 11").arg(firstRows[p] + 1)),
+            QVERIFY2(page.contains(
+                         QStringLiteral("textRect 721 411 1626 527 at 721 411 [Торт %1] 11").arg(firstRows[p] + 1)),
                      qPrintable(page.join('\n')));
             const int lastRow = p + 1 < firstRows.size() ? firstRows[p + 1] : rows;
             QCOMPARE(page.filter(QRegularExpression("^textRect 721 \\d+ 1626 \\d+ at 721 \\d+ \\[Торт")).size(),
@@ -215,14 +230,18 @@ private slots:
         Receipt::print(s, c, fixedNow);
         const Receipt::Layout l = Receipt::computeLayout(4760, 6816, 100, 100, {10, 300, 300, 300}, 116, 1);
         // The long cell text starts at its cell and is cut at the cell's rectangle.
-        QVERIFY(s.calls.contains(QStringLiteral("textRect %1 411 %2 527 at %1 411 [Торт «Наполеон» с заварным кремом] 11")
-                                     .arg(l.aCols[0] + 45).arg(l.aCols[1] - 45)));
+        QVERIFY(
+            s.calls.contains(QStringLiteral("textRect %1 411 %2 527 at %1 411 [Торт «Наполеон» с заварным кремом] 11")
+                                 .arg(l.aCols[0] + 45)
+                                 .arg(l.aCols[1] - 45)));
         // A caption wider than its cell is centred, so it starts left of its rectangle.
         const int width = 26 * 25;
         const int x = l.aCols[0] + (l.aCols[1] - l.aCols[0]) / 2 - width / 2;
         QVERIFY(x < l.aCols[0] + 45);
         QVERIFY(s.calls.contains(QStringLiteral("textRect %1 283 %2 399 at %3 283 [Очень длинное наименование] 12b")
-                                     .arg(l.aCols[0] + 45).arg(l.aCols[1] - 45).arg(x)));
+                                     .arg(l.aCols[0] + 45)
+                                     .arg(l.aCols[1] - 45)
+                                     .arg(x)));
         // Missing sub-items print as empty cells.
         QCOMPARE(s.calls.filter(QRegularExpression("^textRect \\d+ 411 \\d+ 527 at \\d+ 411 \\[\\] 11$")).size(), 2);
     }
@@ -251,8 +270,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("all columns zero") << QList<int>{0, 0, 0, 0} << 6816 << 116 << "нулевая ширина";
         QTest::newRow("no columns") << QList<int>{} << 6816 << 116 << "нулевая ширина";
-        QTest::newRow("page shorter than a line") << QList<int>{101, 80, 80, 85} << 60 << 116 << "не помещается ни одной строки";
-        QTest::newRow("under half a line rounds to none") << QList<int>{101, 80, 80, 85} << 90 << 116 << "не помещается ни одной строки";
+        QTest::newRow("page shorter than a line")
+            << QList<int>{101, 80, 80, 85} << 60 << 116 << "не помещается ни одной строки";
+        QTest::newRow("under half a line rounds to none")
+            << QList<int>{101, 80, 80, 85} << 90 << 116 << "не помещается ни одной строки";
         QTest::newRow("no line height") << QList<int>{101, 80, 80, 85} << 6816 << 0 << "не помещается ни одной строки";
     }
     void guardsPrintNothing()
@@ -336,7 +357,8 @@ private slots:
         QVERIFY(pages.size() >= 2);
         for (int p = 0; p < 2; ++p) {
             for (const QString &word : {"Наименование", "Цена", "Количество", "Стоимость", "Дата и время покупки:"})
-                QVERIFY2(pages[p].contains(word), qPrintable(QString("page %1 lacks %2:\n%3").arg(p + 1).arg(word, pages[p])));
+                QVERIFY2(pages[p].contains(word),
+                         qPrintable(QString("page %1 lacks %2:\n%3").arg(p + 1).arg(word, pages[p])));
         }
         QVERIFY(pages[0].contains("Торт 1\n") || pages[0].contains("Торт 1 "));
         QVERIFY(pages[0].contains(QStringLiteral("Торт %1").arg(lines)));
@@ -359,7 +381,8 @@ private slots:
         Receipt::printOn(printer.get(), c);
 
         const int dpi = 100;
-        QVERIFY(run("pdftoppm", {"-r", QString::number(dpi), "-gray", "-singlefile", file, work.file("clip")}).isEmpty());
+        QVERIFY(
+            run("pdftoppm", {"-r", QString::number(dpi), "-gray", "-singlefile", file, work.file("clip")}).isEmpty());
         QImage image(work.file("clip.pgm"));
         QVERIFY(!image.isNull());
         PrinterSurface s(printer.get());
