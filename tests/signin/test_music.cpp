@@ -27,6 +27,15 @@ class MusicTest : public QObject
             return {};
         return copy;
     }
+    // The real track, long enough that no pause below can meet its end.
+    static QString longTrack(const TestSupport::WorkDir &dir)
+    {
+        const QString copy = dir.file(QStringLiteral("long.mp3"));
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly) || file.write(resourceBytes()) <= 0)
+            return {};
+        return copy;
+    }
     static QString errorOf(const std::function<void()> &operation)
     {
         try {
@@ -47,7 +56,7 @@ private Q_SLOTS:
     {
         TestSupport::WorkDir dir;
         MediaPlayer player;
-        player.setFileName(shortTrack(dir));
+        player.setFileName(longTrack(dir));
         player.open();
         QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
         player.play();
