@@ -115,7 +115,13 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     runCommand([this] { FormCreate(); });
 }
 
-TForm3::~TForm3() = default;
+TForm3::~TForm3()
+{
+    // The cart list outlives this part of the window while Qt deletes the
+    // children; its last signals must not reach a half-destroyed form.
+    sListView1->model()->disconnect(this);
+    sListView1->selectionModel()->disconnect(this);
+}
 
 void TForm3::FormCreate()
 {

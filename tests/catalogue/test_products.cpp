@@ -289,6 +289,18 @@ private Q_SLOTS:
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kName), QStringLiteral("Торт"));
     }
+
+    void changesReachTheOtherWindowsAtTheirNextShow()
+    {
+        fillEntryRow("Круассан", "Сдобница", "06.12.2026");
+        Form5->Button1->click();
+        QCOMPARE(Form3->ADOQuery1->recordCount(), 5);
+        Form5->SpeedButton1->click();
+        Form1->SpeedButton1->click();
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->ADOQuery1->recordCount(), 6);
+        QCOMPARE(recordsNamed(Form3->ADOQuery1, "Круассан").size(), 1);
+    }
 };
 
 SDOBNICA_TEST_MAIN(ProductsTest)
