@@ -12,6 +12,10 @@ public:
 
     void FormCreate();
     void exitClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
 };
 
 extern TForm6 *Form6;

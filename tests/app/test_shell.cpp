@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTimer>
 
 // The window shell: creation order, what is visible when, and every edge of
@@ -48,6 +49,11 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<TestSupport::WorkDir>();
         m_dir->createDatabases(true);
+        // The map window looks up the location on every show; a closed local
+        // port makes that fail at once (one error box) instead of going out.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Sdobnica", "sdobnica")
+            .setValue("services/locationHost", "127.0.0.1:1");
         QVERIFY(Shell::createWindows());
         Form2->show();
     }
@@ -181,16 +187,19 @@ private Q_SLOTS:
         for (QWidget *w : allWindows())
             if (w->objectName() == from)
                 start = w;
+        RecordingScript script;
+        DialogScriptInstaller installed(&script);
+        const bool map = from == "Form13" || visible.contains("Form13");
+        if (map)
+            script.pushButton(Dialogs::Button::Ok); // the failed location lookup
         showOnly(start);
         auto *button = start->findChild<QAbstractButton *>(command);
         QVERIFY(button);
-        RecordingScript script;
-        DialogScriptInstaller installed(&script);
         for (int i = 0; i < warnings; ++i)
             script.pushButton(Dialogs::Button::Ok);
         button->click();
         QCOMPARE(visibleWindows(), visible);
-        QCOMPARE(script.prompts().size(), warnings);
+        QCOMPARE(script.prompts().size(), warnings + (map ? 1 : 0));
         if (warnings)
             QCOMPARE(script.prompts().first().text, QStringLiteral("Доступ в этот раздел имеет только Администратор!"));
         QVERIFY2(!script.unexpected(), qPrintable(script.report()));
