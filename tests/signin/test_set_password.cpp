@@ -176,6 +176,33 @@ private Q_SLOTS:
         const QString stored = storedPassword(2).toString();
         QCOMPARE(PasswordHash::verify(stored, QStringLiteral("Terminal7")), code == 0);
     }
+
+    // Ctrl+C at the prompt ends the tool with the terminal's echo back on.
+    void anInterruptedPromptRestoresEcho()
+    {
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (script.isEmpty())
+            QSKIP("no script(1) to provide a pseudo-terminal");
+        TestSupport::WorkDir dir;
+        dir.createDatabases(false);
+        writeStaff({{2, QStringLiteral("Ким"), QStringLiteral("Олег"), QStringLiteral("old")}});
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        // The shell ignores the interrupt itself so that it can report after.
+        const QString command =
+            QStringLiteral("trap '' INT; '%1' set-password --id 2; echo \"rc=$?\"; stty -a").arg(tool());
+        process.start(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        QVERIFY(process.waitForStarted());
+        QByteArray shown;
+        QTRY_VERIFY_WITH_TIMEOUT((shown += process.readAll()).contains("Новый пароль: "), 10000);
+        process.write("\x03");
+        QVERIFY(process.waitForFinished(20000));
+        shown += process.readAll();
+        QVERIFY2(shown.contains("rc=130"), shown.constData());
+        const QByteArray modes = shown.mid(shown.indexOf("rc=130"));
+        QVERIFY2(!modes.contains(" -echo ") && modes.contains(" echo "), modes.constData());
+        QCOMPARE(storedPassword(2).toString(), QStringLiteral("old"));
+    }
 };
 
 SDOBNICA_TEST_MAIN(SetPasswordTest)

@@ -14,9 +14,14 @@
 #include <string>
 
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <iterator>
 #include <windows.h>
 #else
+#include <csignal>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -89,21 +94,46 @@ QString readHidden(const QString &prompt, QTextStream &err)
     return text;
 }
 #else
+// The terminal's mode while echo is off, for the signal handler: an
+// interrupted prompt must not leave the terminal without echo.
+termios g_savedMode{};
+volatile std::sig_atomic_t g_modeSaved = 0;
+
+extern "C" void restoreModeAndDie(int signal)
+{
+    if (g_modeSaved)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedMode);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 QString readHidden(const QString &prompt, QTextStream &err)
 {
     err << prompt;
     err.flush();
     termios old{};
     const bool haveMode = tcgetattr(STDIN_FILENO, &old) == 0;
+    using Handler = void (*)(int);
+    Handler previousInt = SIG_DFL, previousTerm = SIG_DFL, previousHup = SIG_DFL;
     if (haveMode) {
+        g_savedMode = old;
+        g_modeSaved = 1;
+        previousInt = std::signal(SIGINT, restoreModeAndDie);
+        previousTerm = std::signal(SIGTERM, restoreModeAndDie);
+        previousHup = std::signal(SIGHUP, restoreModeAndDie);
         termios quiet = old;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
     const auto restore = qScopeGuard([&] {
-        if (haveMode)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        if (!haveMode)
+            return;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        g_modeSaved = 0;
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+        std::signal(SIGHUP, previousHup);
     });
     std::string line;
     readLine(line);
