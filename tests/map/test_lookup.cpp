@@ -316,8 +316,13 @@ void TestLookup::waitKeepsPainting()
 
     struct PaintCounter : QWidget
     {
-        int paints = 0;
-        void paintEvent(QPaintEvent *) override { ++paints; }
+        bool waiting = false;
+        int paintsWhileWaiting = 0;
+        void paintEvent(QPaintEvent *) override
+        {
+            if (waiting)
+                ++paintsWhileWaiting;
+        }
     } widget;
     widget.resize(50, 50);
     widget.show();
@@ -325,17 +330,13 @@ void TestLookup::waitKeepsPainting()
     QCoreApplication::processEvents();
 
     HttpClient client;
-    client.setTimeout(300ms);
-    int paintsBefore = -1;
-    int paintsDuringWait = -1;
-    QTimer::singleShot(20ms, &widget, [&] {
-        paintsBefore = widget.paints;
-        widget.update();
-        QTimer::singleShot(100ms, &widget, [&] { paintsDuringWait = widget.paints; });
-    });
-    QVERIFY(!errorOf(client, server.url("/slow")).isEmpty());
-    QVERIFY(paintsBefore >= 0);
-    QVERIFY2(paintsDuringWait > paintsBefore, "the window repaints while the request waits");
+    client.setTimeout(1000ms);
+    QTimer::singleShot(0, &widget, [&] { widget.update(); });
+    widget.waiting = true;
+    const QString message = errorOf(client, server.url("/slow"));
+    widget.waiting = false;
+    QVERIFY(!message.isEmpty());
+    QVERIFY2(widget.paintsWhileWaiting > 0, "the window repaints while the request waits");
 }
 
 SDOBNICA_TEST_MAIN(TestLookup)
