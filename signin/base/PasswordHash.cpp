@@ -32,7 +32,9 @@ bool parse(const QString &stored, Parsed &out)
         return false;
     const auto salt = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto key = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty())
+    // Every key block costs the full iteration count: bound the sizes too.
+    if (!salt || !key || salt.decoded.isEmpty() || salt.decoded.size() > 256 || key.decoded.size() < 16 ||
+        key.decoded.size() > 64)
         return false;
     out.iterations = int(iterations);
     out.salt = salt.decoded;

@@ -86,13 +86,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("hashed");
         QTest::newRow("fresh") << PasswordHash::hashWithSalt("a", "salt", 100000) << true;
         QTest::newRow("plain") << "secret" << false;
-        QTest::newRow("other scheme") << "pbkdf2-sha1$1000$c2FsdA==$AAAA" << false;
+        // each row below differs from this one in one part
+        QTest::newRow("smallest valid") << "pbkdf2-sha256$1$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << true;
+        QTest::newRow("other scheme") << "pbkdf2-sha1$1000$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << false;
         QTest::newRow("three parts") << "pbkdf2-sha256$1000$c2FsdA==" << false;
-        QTest::newRow("count not a number") << "pbkdf2-sha256$1e5$c2FsdA==$AAAA" << false;
-        QTest::newRow("count zero") << "pbkdf2-sha256$0$c2FsdA==$AAAA" << false;
-        QTest::newRow("count huge") << "pbkdf2-sha256$999999999$c2FsdA==$AAAA" << false;
-        QTest::newRow("bad base64") << "pbkdf2-sha256$1000$***$AAAA" << false;
-        QTest::newRow("empty salt") << "pbkdf2-sha256$1000$$AAAA" << false;
+        QTest::newRow("count not a number") << "pbkdf2-sha256$1e5$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << false;
+        QTest::newRow("count zero") << "pbkdf2-sha256$0$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << false;
+        QTest::newRow("count huge") << "pbkdf2-sha256$999999999$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << false;
+        QTest::newRow("bad base64") << "pbkdf2-sha256$1000$***$AAAAAAAAAAAAAAAAAAAAAA==" << false;
+        QTest::newRow("empty salt") << "pbkdf2-sha256$1000$$AAAAAAAAAAAAAAAAAAAAAA==" << false;
+        QTest::newRow("short key") << "pbkdf2-sha256$1000$c2FsdA==$AAAA" << false;
+        QTest::newRow("huge key") << "pbkdf2-sha256$1000$c2FsdA==$" + QString(QByteArray(4096, 'x').toBase64())
+                                  << false;
     }
     void isHashed()
     {
