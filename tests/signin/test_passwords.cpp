@@ -87,7 +87,7 @@ private Q_SLOTS:
         QTest::newRow("fresh") << PasswordHash::hashWithSalt("a", "salt", 100000) << true;
         QTest::newRow("plain") << "secret" << false;
         // each row below differs from this one in one part
-        QTest::newRow("smallest valid") << "pbkdf2-sha256$1$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << true;
+        QTest::newRow("valid") << "pbkdf2-sha256$1000$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << true;
         QTest::newRow("other scheme") << "pbkdf2-sha1$1000$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << false;
         QTest::newRow("three parts") << "pbkdf2-sha256$1000$c2FsdA==" << false;
         QTest::newRow("count not a number") << "pbkdf2-sha256$1e5$c2FsdA==$AAAAAAAAAAAAAAAAAAAAAA==" << false;
