@@ -41,6 +41,8 @@ function(sdobnica_tests)
     add_executable(${target} ${src} ${extra})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    # Test code gains nothing from optimisation and compiles far faster without.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
     # Tests may carry small probe layouts of their own next to their sources.
     set_target_properties(${target} PROPERTIES AUTOUIC ON AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
     add_test(NAME ${target} COMMAND ${target})
