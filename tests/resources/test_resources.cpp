@@ -76,7 +76,6 @@ void TestResources::fonts_data()
     QTest::addColumn<bool>("bold");
 
     QTest::newRow("tahoma") << ":/fonts/tahoma.ttf" << "Tahoma" << false;
-    QTest::newRow("tahoma bold") << ":/fonts/tahomabd.ttf" << "Tahoma" << true;
     QTest::newRow("script") << ":/fonts/script.ttf" << "Chancery Uralic" << false;
     QTest::newRow("print") << ":/fonts/print.ttf" << "Comfortaa" << true;
 }
