@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -164,6 +166,18 @@ void Form::placeOnScreen()
     move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
+void Form::loadDeferredPictures()
+{
+    if (m_picturesLoaded)
+        return;
+    m_picturesLoaded = true;
+    for (QLabel *label : findChildren<QLabel *>()) {
+        const QString path = label->property(kDeferredPictureProperty).toString();
+        if (!path.isEmpty())
+            label->setPixmap(QPixmap(path));
+    }
+}
+
 void Form::showEvent(QShowEvent *event)
 {
     // Spontaneous shows (restoring from the task bar) are not shows of the
@@ -175,6 +189,7 @@ void Form::showEvent(QShowEvent *event)
             placeOnScreen();
             m_placed = true;
         }
+        loadDeferredPictures();
     }
     QDialog::showEvent(event);
     if (!event->spontaneous())

@@ -50,6 +50,12 @@ public:
 
     bool placedOnce() const { return m_placed; }
 
+    // Pictures of a window that starts hidden are decoded when it is first
+    // shown, not at start-up: a label in a layout may name its picture in the
+    // dynamic property "picture" instead of setting a pixmap.
+    static constexpr const char *kDeferredPictureProperty = "picture";
+    void loadDeferredPictures();
+
 protected:
     // The window's show handler; runs on every show, errors are shown and the
     // window is shown all the same.
@@ -65,6 +71,7 @@ protected:
 private:
     Placement m_placement = Placement::DesktopCentre;
     bool m_placed = false;
+    bool m_picturesLoaded = false;
     bool m_escapeRejects = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
