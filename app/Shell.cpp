@@ -25,12 +25,9 @@ bool createWindows()
         Form14 = new TForm14;
         Form15 = new TForm15;
         Form16 = new TForm16;
-    } catch (const AppError &error) {
-        Dialogs::showException(error.message());
-        destroyWindows();
-        return false;
     } catch (const std::exception &error) {
-        Dialogs::showException(QString::fromUtf8(error.what()));
+        const auto *appError = dynamic_cast<const AppError *>(&error);
+        Dialogs::showException(appError ? appError->message() : QString::fromUtf8(error.what()));
         destroyWindows();
         return false;
     }

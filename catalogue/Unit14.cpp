@@ -59,14 +59,9 @@ void TForm14::SpeedButton1Click()
         return;
     }
     products->edit();
-    try {
-        for (const auto &[field, text] : values)
-            products->setFieldText(field, text);
-        products->post();
-    } catch (...) {
-        products->cancel();
-        throw;
-    }
+    for (const auto &[field, text] : values)
+        products->setFieldText(field, text);
+    products->postOrCancel();
     close();
 }
 

@@ -112,15 +112,10 @@ void TForm5::Button1Click()
         ADOQuery1->convertText(field, text);
 
     ADOQuery1->insert();
-    try {
-        for (const auto &[field, text] : values)
-            ADOQuery1->setFieldText(field, text);
-        ADOQuery1->post();
-    } catch (...) {
-        // The boxes still hold what was typed; drop the unwritten record.
-        ADOQuery1->cancel();
-        throw;
-    }
+    for (const auto &[field, text] : values)
+        ADOQuery1->setFieldText(field, text);
+    // The boxes still hold what was typed, so an unwritten record is dropped.
+    ADOQuery1->postOrCancel();
     Edit1->clear();
     Edit2->clear();
     Edit3->clearDate();

@@ -1035,6 +1035,16 @@ void Dataset::post()
     }
 }
 
+void Dataset::postOrCancel()
+{
+    try {
+        post();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
 void Dataset::cancel()
 {
     if (d->state != State::Insert && d->state != State::Edit)

@@ -114,6 +114,9 @@ public:
     void loadFromFile(const QString &name, const QString &path); // blob, byte for byte
     bool isModified() const; // pending record has a set field
     void post();   // on failure the record stays pending
+    // Posts; on failure drops the pending record and rethrows, so nothing
+    // half-done is written later by a cursor move.
+    void postOrCancel();
     void cancel();
     void remove(); // current record, at once; on failure it stays in place
 

@@ -4,30 +4,12 @@
 #include "data/Dataset.h"
 #include "data/Schema.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
 namespace Employee {
-
-QString sexValue(const QAbstractButton *male, const QAbstractButton *female)
-{
-    if (male->isChecked())
-        return Schema::kMale;
-    if (female->isChecked())
-        return Schema::kFemale;
-    return {};
-}
-
-void chooseSex(const QString &stored, QAbstractButton *male, QAbstractButton *female)
-{
-    if (stored == Schema::kMale)
-        male->setChecked(true);
-    else if (stored == Schema::kFemale)
-        female->setChecked(true);
-}
 
 void checkValues(const Dataset &staff, const Values &values)
 {
@@ -45,16 +27,6 @@ void setValues(Dataset &staff, const Values &values)
     staff.setFieldText(Schema::kBirthDate, values.birthDate);
     staff.setFieldText(Schema::kSex, values.sex);
     staff.setFieldText(Schema::kSalary, values.salary);
-}
-
-void postOrCancel(Dataset &staff)
-{
-    try {
-        staff.post();
-    } catch (...) {
-        staff.cancel();
-        throw;
-    }
 }
 
 bool hasCurrent(const Dataset &staff)

@@ -4,7 +4,6 @@
 #include <QString>
 
 class Dataset;
-class QAbstractButton;
 
 // What the two employee dialogs write into a staff record, and the checks
 // they share with the staff window.
@@ -20,23 +19,12 @@ struct Values
     QString salary;
 };
 
-// "Муж." if the first button is chosen, else "Жен." if the second is, else "".
-QString sexValue(const QAbstractButton *male, const QAbstractButton *female);
-// Chooses the button whose caption is exactly the stored text; otherwise
-// leaves the pair as it is.
-void chooseSex(const QString &stored, QAbstractButton *male, QAbstractButton *female);
-
 // Converts every value for its column without touching any record, so that a
 // bad date or salary stops a command before a record is started. Throws the
 // data layer's AppError.
 void checkValues(const Dataset &staff, const Values &values);
 // Sets the five columns of the pending record, in the dialogs' order.
 void setValues(Dataset &staff, const Values &values);
-
-// Posts the pending record; if that fails the pending change is dropped, so
-// nothing half-done stays behind on the shared staff dataset, and the error
-// goes on to the caller.
-void postOrCancel(Dataset &staff);
 
 // The staff dataset has a current employee to work on (not an empty list, not
 // a record being inserted).

@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/RadioPair.h"
 
 TForm15 *Form15 = nullptr;
 
@@ -47,12 +48,12 @@ void TForm15::FormShow()
         sDateEdit1->setMaskText(born);
     Edit3->setText(staff->fieldText(Schema::kSalary));
     Edit4->setText(staff->fieldText(Schema::kSex));
-    Employee::chooseSex(Edit4->text(), RadioButton1, RadioButton2);
+    loadRadioPair(RadioButton1, RadioButton2, Edit4->text());
 }
 
 Employee::Values TForm15::values() const
 {
-    return {Edit1->text(), Edit2->text(), sDateEdit1->maskText(), Employee::sexValue(RadioButton1, RadioButton2),
+    return {Edit1->text(), Edit2->text(), sDateEdit1->maskText(), radioPairValue(RadioButton1, RadioButton2),
             Edit3->text()};
 }
 
@@ -72,7 +73,7 @@ void TForm15::SpeedButton1Click()
     }
     staff->edit();
     Employee::setValues(*staff, typed);
-    Employee::postOrCancel(*staff);
+    staff->postOrCancel();
     close();
 }
 

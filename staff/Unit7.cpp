@@ -6,6 +6,7 @@
 #include "staff/Employee.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/RadioPair.h"
 
 #include <QKeyEvent>
 
@@ -81,7 +82,7 @@ void TForm7::Edit3KeyPress()
 
 Employee::Values TForm7::values() const
 {
-    return {Edit1->text(), Edit2->text(), sDateEdit1->maskText(), Employee::sexValue(RadioButton1, RadioButton2),
+    return {Edit1->text(), Edit2->text(), sDateEdit1->maskText(), radioPairValue(RadioButton1, RadioButton2),
             Edit3->text()};
 }
 
@@ -93,7 +94,7 @@ void TForm7::Button1Click()
     Employee::checkValues(*staff, typed);
     staff->insert();
     Employee::setValues(*staff, typed);
-    Employee::postOrCancel(*staff);
+    staff->postOrCancel();
     Edit1->clear();
     Edit2->clear();
     sDateEdit1->clearDate();

@@ -145,7 +145,7 @@ void TForm8::Button4Click()
     }
     ADOQuery1->edit();
     ADOQuery1->setFieldValue(Schema::kPhoto, photo);
-    Employee::postOrCancel(*ADOQuery1);
+    ADOQuery1->postOrCancel();
 }
 
 void TForm8::Button5Click()
@@ -156,5 +156,5 @@ void TForm8::Button5Click()
     }
     ADOQuery1->edit();
     ADOQuery1->clearField(Schema::kPhoto);
-    Employee::postOrCancel(*ADOQuery1);
+    ADOQuery1->postOrCancel();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QRadioButton>
+#include <QAbstractButton>
 #include <QString>
 
 // A pair of radio buttons standing for a text column: the first caption if
 // the first is chosen, else the second caption if the second is, else empty.
-inline QString radioPairValue(const QRadioButton *first, const QRadioButton *second)
+inline QString radioPairValue(const QAbstractButton *first, const QAbstractButton *second)
 {
     if (first->isChecked())
         return first->text();
@@ -16,7 +16,7 @@ inline QString radioPairValue(const QRadioButton *first, const QRadioButton *sec
 
 // Chooses the button whose caption equals the stored text exactly; any other
 // text leaves the pair as it was.
-inline void loadRadioPair(QRadioButton *first, QRadioButton *second, const QString &stored)
+inline void loadRadioPair(QAbstractButton *first, QAbstractButton *second, const QString &stored)
 {
     if (stored == first->text())
         first->setChecked(true);
