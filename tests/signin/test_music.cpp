@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+// The fake audio sink of a machine without sound advances the position only
+// as fast as a busy machine lets it; waits are generous, never a speed check.
+static constexpr int kPlaybackWait = 30000;
+
 // The background music: the media player's semantics on the real player
 // (it plays headless here), and the main menu's start, pause and resume.
 class MusicTest : public QObject
@@ -61,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
         player.play();
         QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
-        QTRY_VERIFY(player.position() > 200);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 200, kPlaybackWait);
 
         player.pause();
         QCOMPARE(player.mode(), MediaPlayer::Mode::Paused);
@@ -73,7 +77,7 @@ private Q_SLOTS:
         player.pause();
         QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
         QVERIFY(player.position() >= paused - 60);
-        QTRY_VERIFY(player.position() > paused + 150);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > paused + 150, kPlaybackWait);
 
         player.pause();
         const qint64 again = player.position();
@@ -188,7 +192,7 @@ private Q_SLOTS:
         SignInApp app({{1, QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("1")}});
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
-        QTRY_VERIFY(player->position() > 200);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 200, kPlaybackWait);
         app.logIn(0, QStringLiteral("1"));
         QVERIFY(Form1->isVisible());
 
@@ -211,7 +215,7 @@ private Q_SLOTS:
         Form1->SpeedButton8->click();
         QTRY_COMPARE(player->mode(), MediaPlayer::Mode::Playing);
         QVERIFY(player->position() >= paused - 60);
-        QTRY_VERIFY(player->position() > paused + 150);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > paused + 150, kPlaybackWait);
         QVERIFY(!Form1->SpeedButton7->isHidden());
         QVERIFY(Form1->SpeedButton8->isHidden());
         QVERIFY2(!app.script().unexpected(), qPrintable(app.script().report()));
@@ -281,3 +285,4 @@ private Q_SLOTS:
 
 SDOBNICA_TEST_MAIN(MusicTest)
 #include "test_music.moc"
+
