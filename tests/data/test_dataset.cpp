@@ -4,6 +4,7 @@
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/base/PasswordHash.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldText(Schema::kBirthDate), QStringLiteral("12.04.1985"));
         QCOMPARE(ds.fieldText(Schema::kSalary), QStringLiteral("65000"));
         QCOMPARE(ds.fieldValue(Schema::kKey).toInt(), 1);
-        QCOMPARE(ds.fieldValue(Schema::kPassword).toString(), DbTool::demoPassword(1));
+        QVERIFY(PasswordHash::verify(ds.fieldValue(Schema::kPassword), DbTool::demoPassword(1)));
         QCOMPARE(ds.fieldValue(Schema::kBirthDate).toDate(), QDate(1985, 4, 12));
         ds.setRecNo(7);
         QCOMPARE(ds.fieldText(Schema::kSalary), QStringLiteral("39999,5"));
@@ -471,7 +472,7 @@ private Q_SLOTS:
         ds.setParameter(QStringLiteral("surname"), QStringLiteral("Ravozad"));
         ds.open();
         QCOMPARE(ds.recordCount(), 1);
-        QCOMPARE(ds.fieldValue(Schema::kPassword).toString(), DbTool::demoPassword(1));
+        QVERIFY(PasswordHash::verify(ds.fieldValue(Schema::kPassword), DbTool::demoPassword(1)));
         QCOMPARE(ds.fieldValue(Schema::kKey).toInt(), 1);
         QVERIFY(!errorOf([&] { ds.edit(); }).isEmpty());
         // Values are bound, never spliced.

@@ -3,9 +3,12 @@
 #include "app/Shell.h"
 #include "app/Windows.h"
 #include "data/Dataset.h"
+#include "data/Schema.h"
 #include "signin/base/PasswordHash.h"
+#include "tools/dbtool/DbTool.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 // The login window: its lists, the password check with its refusals in their
 // order, the administrator gate, switch user and the cashier line.
@@ -154,6 +157,36 @@ private Q_SLOTS:
             QCOMPARE(Form2->Edit2->text(), typed);
             QCOMPARE(Form2->ComboBox1->currentIndex(), index);
             QCOMPARE(QApplication::focusWidget(), focus);
+        }
+    }
+
+    // The demo database stores hashed passwords; each demo login works with
+    // the plain text the README lists.
+    void demoLogins()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        RecordingScript script;
+        DialogScriptInstaller installed(&script);
+        QVERIFY(Shell::createWindows());
+        const auto destroy = qScopeGuard([] { Shell::destroyWindows(); });
+        Form2->show();
+        script.clear();
+        QCOMPARE(Form2->ComboBox1->count(), DbTool::demoEmployeeCount());
+        for (int i = 0; i < DbTool::demoEmployeeCount(); ++i) {
+            const DbTool::DemoEmployee &employee = DbTool::demoEmployee(i);
+            const QString password = DbTool::demoPassword(employee.key);
+            Form8->ADOQuery1->setRecNo(i + 1);
+            const QString stored = Form8->ADOQuery1->fieldValue(Schema::kPassword).toString();
+            QVERIFY2(PasswordHash::isHashed(stored) && !stored.contains(password), qPrintable(stored));
+
+            Form2->ComboBox1->setCurrentIndex(i);
+            Form2->Edit2->setText(password);
+            QTest::keyClick(Form2->Edit2, Qt::Key_Return);
+            QVERIFY2(script.prompts().isEmpty(), qPrintable(script.report()));
+            QVERIFY(Form1->isVisible());
+            QCOMPARE(Form2->currentEmployeeKey(), qint64(employee.key));
+            Form16->sBitBtn1->click();
         }
     }
 

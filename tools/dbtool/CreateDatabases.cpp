@@ -2,10 +2,14 @@
 
 #include "data/AppError.h"
 #include "data/Schema.h"
+#include "signin/base/PasswordHash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <future>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -113,6 +117,24 @@ void bindText(sqlite3_stmt *st, int i, const QString &text)
     sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
+// The demo passwords in their stored, hashed form. Hashing is slow on
+// purpose, so the set is hashed once per process, all in parallel; every demo
+// database a process creates shares those salts.
+const QStringList &demoPasswordHashes()
+{
+    static const QStringList hashes = [] {
+        std::vector<std::future<QString>> jobs;
+        for (int i = 0; i < demoEmployeeCount(); ++i)
+            jobs.push_back(std::async(std::launch::async,
+                                      [key = demoEmployee(i).key] { return PasswordHash::hash(demoPassword(key)); }));
+        QStringList list;
+        for (auto &job : jobs)
+            list << job.get();
+        return list;
+    }();
+    return hashes;
+}
+
 } // namespace
 
 void createStaffDatabase(const QString &path, bool demo)
@@ -129,7 +151,7 @@ void createStaffDatabase(const QString &path, bool demo)
             bindText(g.st, 3, QString::fromUtf8(e.birthDate));
             bindText(g.st, 4, QString::fromUtf8(e.sex));
             sqlite3_bind_double(g.st, 5, e.salary);
-            bindText(g.st, 6, demoPassword(e.key));
+            bindText(g.st, 6, demoPasswordHashes()[i]);
             if (e.photo) {
                 const QByteArray photo = demoPhoto(e.key);
                 sqlite3_bind_blob(g.st, 7, photo.constData(), int(photo.size()), SQLITE_TRANSIENT);

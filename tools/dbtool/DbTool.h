@@ -38,7 +38,8 @@ const DemoEmployee &demoEmployee(int index);
 int demoProductCount();
 const DemoProduct &demoProduct(int index);
 
-// The demo password of the employee with key; stored as it is for now.
+// The demo password of the employee with key, as it is typed at the login;
+// the demo database stores its hashed form (signin/base/PasswordHash.h).
 QString demoPassword(int key);
 
 // A small portrait-like bitmap (BMP file bytes) for the employee with key.
