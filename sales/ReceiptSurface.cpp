@@ -27,6 +27,10 @@ void PrinterSurface::setCopies(int copies)
 {
     m_printer->setCopyCount(copies);
     m_printer->setCollateCopies(false);
+    // The receipt is always whole: a page range chosen in the dialog would
+    // drop the page that holds the total.
+    m_printer->setPrintRange(QPrinter::AllPages);
+    m_printer->setFromTo(0, 0);
 }
 
 void PrinterSurface::setPortrait()

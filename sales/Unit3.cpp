@@ -166,7 +166,9 @@ void TForm3::DBGrid1DrawColumnCell(const DrawCellInfo &cell, DrawSurface &surfac
 
 void TForm3::SpeedButton1Click()
 {
-    Form8->ADOQuery1->first();
+    // A staff list that could not be reopened must not keep the cashier in here.
+    if (Form8->ADOQuery1->isActive())
+        Form8->ADOQuery1->first();
     Form1->show();
     hide();
 }
@@ -327,6 +329,14 @@ void TForm3::SpeedButton2Click()
 void TForm3::creditCommission(qint64 key)
 {
     Dataset *staff = Form8->ADOQuery1;
+    const auto reopen = [staff] {
+        staff->close();
+        staff->clearSql();
+        staff->clearParameters();
+        staff->setSql(Schema::kStaffReopenQuery);
+        staff->open();
+    };
+    bool credited = false;
     QString reason;
     try {
         if (key < 0)
@@ -339,10 +349,8 @@ void TForm3::creditCommission(qint64 key)
         staff->setParameter(QStringLiteral("amount"), p);
         staff->setParameter(QStringLiteral("key"), key);
         staff->execSql();
-        staff->clearSql();
-        staff->clearParameters();
-        staff->setSql(Schema::kStaffReopenQuery);
-        staff->open();
+        credited = true;
+        reopen();
         return;
     } catch (const AppError &e) {
         reason = e.message();
@@ -351,15 +359,19 @@ void TForm3::creditCommission(qint64 key)
     }
 
     QString restored;
-    try {
-        staff->close();
-        staff->clearSql();
-        staff->clearParameters();
-        staff->setSql(Schema::kStaffReopenQuery);
-        staff->open();
-    } catch (const AppError &e) {
-        restored = QStringLiteral("\nСписок сотрудников не удалось открыть заново: %1").arg(e.message());
+    if (!credited) {
+        try {
+            reopen();
+        } catch (const AppError &e) {
+            restored = QStringLiteral("\nСписок сотрудников не удалось открыть заново: %1").arg(e.message());
+        }
     }
-    Dialogs::error(QStringLiteral("Покупка завершена, но комиссия %1 тг. не начислена: %2%3")
-                       .arg(Edit1->text(), reason, restored));
+    // Once the update is written the commission is credited: saying otherwise
+    // would invite crediting it twice by hand.
+    if (credited)
+        Dialogs::error(QStringLiteral("Комиссия %1 тг. начислена, но список сотрудников не удалось открыть заново: %2")
+                           .arg(Edit1->text(), reason));
+    else
+        Dialogs::error(QStringLiteral("Покупка завершена, но комиссия %1 тг. не начислена: %2%3")
+                           .arg(Edit1->text(), reason, restored));
 }

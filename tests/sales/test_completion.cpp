@@ -319,6 +319,17 @@ private slots:
         QCOMPARE(staff->recordCount(), 10);
         QCOMPARE(staff->recNo(), 1);
     }
+
+    // A staff list that could not be reopened never keeps the cashier in the
+    // sales window.
+    void theReturnToTheMenuWorksWithTheStaffListClosed()
+    {
+        Form8->ADOQuery1->close();
+        Form3->SpeedButton1->click();
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form3->isVisible());
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+    }
 };
 
 SDOBNICA_TEST_MAIN(TestCompletion)
