@@ -55,7 +55,7 @@ void TForm14::SpeedButton1Click()
     for (const auto &[field, text] : values)
         products->convertText(field, text);
     if (m_rowId < 0 || !products->locateRowId(m_rowId)) {
-        Dialogs::error(QStringLiteral("Этот товар уже удалён из базы. Изменения не сохранены."));
+        Dialogs::warning(QStringLiteral("Этот товар уже удалён из базы. Изменения не сохранены."));
         return;
     }
     products->edit();

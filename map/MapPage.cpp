@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -122,9 +123,17 @@ void writeLines(const QString &path, const QStringList &lines)
     }
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("Не удалось записать файл страницы карты «%1»: %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return;
+    // Replacing by rename fails on Windows while another process (the browser
+    // engine still reading the last page, a virus scanner) holds the old file;
+    // writing it in place then still works.
+    QFile direct(path);
+    if (direct.open(QIODevice::WriteOnly | QIODevice::Truncate) && direct.write(bytes) == bytes.size() &&
+        direct.flush())
+        return;
+    throw AppError(QStringLiteral("Не удалось записать файл страницы карты «%1»: %2")
+                       .arg(QDir::toNativeSeparators(path), direct.errorString()));
 }
 
 QString pageFilePath()

@@ -102,12 +102,34 @@ Button messageBox(Kind kind, const QString &text, const QList<Button> &buttons, 
 
     std::unique_ptr<QMessageBox> box(createMessageBox(prompt, dialogParent()));
     box->exec();
-    if (!box->clickedButton())
-        return Button::Closed;
-    return fromStandard(box->standardButton(box->clickedButton()));
+    return answerOf(*box);
 }
 
+const char *const kClosedByWindow = "sdobnicaClosedByWindow";
+
+// Qt answers a box closed by its window as if its escape button (with a lone
+// OK, that OK) were clicked; callers that tell OK from any other way of
+// closing need to know it was the window.
+class CloseWatcher : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            watched->setProperty(kClosedByWindow, true);
+        return false;
+    }
+};
+
 } // namespace
+
+Button answerOf(const QMessageBox &box)
+{
+    if (box.property(kClosedByWindow).toBool() || !box.clickedButton())
+        return Button::Closed;
+    return fromStandard(box.standardButton(box.clickedButton()));
+}
 
 QMessageBox *createMessageBox(const Prompt &prompt, QWidget *parent)
 {
@@ -120,6 +142,7 @@ QMessageBox *createMessageBox(const Prompt &prompt, QWidget *parent)
     // A Yes/No box answers No to Escape, as its close box would.
     if (prompt.buttons.contains(Button::No) && !prompt.buttons.contains(Button::Cancel))
         box->setEscapeButton(box->button(QMessageBox::No));
+    box->installEventFilter(new CloseWatcher(box));
     return box;
 }
 

@@ -69,6 +69,10 @@ bool print(QPrinter *printer);
 // The real box shown for a message prompt (caption, icon, buttons, default and
 // escape buttons); the caller owns it.
 QMessageBox *createMessageBox(const Prompt &prompt, QWidget *parent = nullptr);
+// The answer of a box built by createMessageBox once it has ended: the button
+// clicked (Escape gives the escape button), or Closed when its window was
+// closed another way.
+Button answerOf(const QMessageBox &box);
 
 // Parent for real dialogs: the active window, else the first visible one.
 QWidget *dialogParent();

@@ -177,8 +177,21 @@ private Q_SLOTS:
         QCOMPARE(Form4->ADOQuery1->recNo(), 1);
     }
 
+    void aValueTheColumnCannotTakeIsReportedAndTheListUnfiltered_data()
+    {
+        QTest::addColumn<bool>("filteredBefore");
+        QTest::newRow("no filter before") << false;
+        QTest::newRow("a maker filter in force") << true;
+    }
     void aValueTheColumnCannotTakeIsReportedAndTheListUnfiltered()
     {
+        QFETCH(bool, filteredBefore);
+        if (filteredBefore) {
+            Form4->RadioButton2->setChecked(true);
+            Form4->Edit2->setText("O'Brien");
+            Form4->BitBtn2->click();
+            QCOMPARE(Form4->ADOQuery1->recordCount(), 2);
+        }
         Form4->RadioButton4->setChecked(true);
         Form4->Edit2->setText("дорого");
         m_script->pushButton(Button::Ok);
@@ -186,7 +199,9 @@ private Q_SLOTS:
         QCOMPARE(m_script->prompts().size(), 1);
         QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Exception);
         QVERIFY2(m_script->lastPrompt().text.contains("дорого"), qPrintable(m_script->lastPrompt().text));
+        QVERIFY(!Form4->ADOQuery1->filtered());
         QCOMPARE(Form4->ADOQuery1->recordCount(), 5);
+        QCOMPARE(Form4->ADOQuery1->recNo(), 1);
     }
 
     void everythingSurvivesAVisit()

@@ -271,7 +271,7 @@ private Q_SLOTS:
         Form5->Button2->click();
         m_script->pushButton(Button::Ok);
         Form14->SpeedButton1->click();
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Error);
+        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Warning);
         QCOMPARE(productsInFile(), 4);
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
     }

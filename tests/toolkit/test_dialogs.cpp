@@ -36,6 +36,8 @@ private slots:
     void installerRestoresPrevious();
     void realMessageBox_data();
     void realMessageBox();
+    void realMessageBoxAnswers_data();
+    void realMessageBoxAnswers();
 };
 
 void TestDialogs::messageBoxes_data()
@@ -279,6 +281,22 @@ void TestDialogs::realMessageBox_data()
         << int(QMessageBox::Cancel);
 }
 
+static Button fromStandardForTest(int standard)
+{
+    switch (standard) {
+    case QMessageBox::Ok:
+        return Button::Ok;
+    case QMessageBox::Cancel:
+        return Button::Cancel;
+    case QMessageBox::Yes:
+        return Button::Yes;
+    case QMessageBox::No:
+        return Button::No;
+    default:
+        return Button::Closed;
+    }
+}
+
 // What the user would see without a script: built, not shown.
 void TestDialogs::realMessageBox()
 {
@@ -299,6 +317,40 @@ void TestDialogs::realMessageBox()
     QTest::keyClick(box.get(), Qt::Key_Escape);
     QVERIFY(box->clickedButton());
     QCOMPARE(int(box->standardButton(box->clickedButton())), escapeButton);
+    QCOMPARE(int(Dialogs::answerOf(*box)), int(fromStandardForTest(escapeButton)));
+}
+
+// Escape and the buttons answer as the buttons do; only closing the window
+// otherwise (its close box) answers Closed, which the price search tells
+// apart from OK.
+void TestDialogs::realMessageBoxAnswers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<Button>("expected");
+    QTest::newRow("OK clicked") << "click" << Button::Ok;
+    QTest::newRow("Escape") << "escape" << Button::Ok;
+    QTest::newRow("window closed") << "close" << Button::Closed;
+}
+
+void TestDialogs::realMessageBoxAnswers()
+{
+    QFETCH(QString, how);
+    QFETCH(Button, expected);
+    Prompt prompt;
+    prompt.kind = Kind::Information;
+    prompt.text = QStringLiteral("Поиск завершен!");
+    prompt.buttons = {Button::Ok};
+    prompt.defaultButton = Button::Ok;
+    std::unique_ptr<QMessageBox> box(Dialogs::createMessageBox(prompt));
+    box->show();
+    if (how == "click")
+        box->button(QMessageBox::Ok)->click();
+    else if (how == "escape")
+        QTest::keyClick(box.get(), Qt::Key_Escape);
+    else
+        box->close();
+    QVERIFY(!box->isVisible());
+    QCOMPARE(Dialogs::answerOf(*box), expected);
 }
 
 SDOBNICA_TEST_MAIN(TestDialogs)
