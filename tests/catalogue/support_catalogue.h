@@ -45,7 +45,8 @@ inline void fillAssortment(const QList<Product> &products)
     }
 }
 
-// A working folder with the sample products and all twelve windows.
+// A working folder with the sample products, all twelve windows and a
+// recording dialog script installed for the fixture's lifetime.
 class CatalogueFixture
 {
 public:
@@ -58,9 +59,12 @@ public:
     ~CatalogueFixture() { Shell::destroyWindows(); }
     bool created() const { return m_created; }
     TestSupport::WorkDir &dir() { return m_dir; }
+    RecordingScript &script() { return m_script; }
 
 private:
     TestSupport::WorkDir m_dir;
+    RecordingScript m_script;
+    DialogScriptInstaller m_installed{&m_script};
     bool m_created = false;
 };
 

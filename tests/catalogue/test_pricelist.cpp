@@ -9,8 +9,6 @@ class PriceListTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<CatalogueFixture> m_fixture;
-    std::unique_ptr<RecordingScript> m_script;
-    std::unique_ptr<DialogScriptInstaller> m_installed;
 
     static void openPriceList()
     {
@@ -24,14 +22,10 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<CatalogueFixture>();
         QVERIFY(m_fixture->created());
-        m_script = std::make_unique<RecordingScript>();
-        m_installed = std::make_unique<DialogScriptInstaller>(m_script.get());
         openPriceList();
     }
     void cleanup()
     {
-        m_installed.reset();
-        m_script.reset();
         m_fixture.reset();
     }
 
@@ -76,16 +70,16 @@ private Q_SLOTS:
         QFETCH(QList<Button>, answers);
         QFETCH(int, expected);
         for (Button b : answers)
-            m_script->pushButton(b);
+            m_fixture->script().pushButton(b);
         Form4->ADOQuery1->setRecNo(start);
         Form4->ComboBox1->setCurrentText(column);
         Form4->Edit1->setText(text);
         Form4->BitBtn4->click();
         QCOMPARE(Form4->ADOQuery1->recNo(), expected);
         QCOMPARE(Form4->y, column);
-        QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
-        QCOMPARE(m_script->prompts().size(), answers.size());
-        for (const auto &prompt : m_script->prompts()) {
+        QVERIFY2(!m_fixture->script().unexpected(), qPrintable(m_fixture->script().report()));
+        QCOMPARE(m_fixture->script().prompts().size(), answers.size());
+        for (const auto &prompt : m_fixture->script().prompts()) {
             QCOMPARE(prompt.kind, Dialogs::Kind::Information);
             QCOMPARE(prompt.text, QStringLiteral("Поиск завершен!"));
         }
@@ -95,14 +89,14 @@ private Q_SLOTS:
     {
         Form4->ComboBox1->setCurrentText("В_наличии");
         Form4->Edit1->setText("Есть");
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         QList<int> visited;
         for (int i = 0; i < 4; ++i) {
             Form4->BitBtn4->click();
             visited << Form4->ADOQuery1->recNo();
         }
         QCOMPARE(visited, (QList<int>{3, 4, 5, 5}));
-        QCOMPARE(m_script->prompts().size(), 1);
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
     }
 
     void enterInEitherBoxSearches()
@@ -161,7 +155,7 @@ private Q_SLOTS:
         Form4->BitBtn2->click();
         QCOMPARE(Form4->ADOQuery1->recordCount(), count);
         QCOMPARE(Form4->ADOQuery1->recNo(), 1);
-        QVERIFY(!m_script->unexpected());
+        QVERIFY(!m_fixture->script().unexpected());
     }
 
     void emptyValueOrClearShowsEveryRow()
@@ -194,11 +188,11 @@ private Q_SLOTS:
         }
         Form4->RadioButton4->setChecked(true);
         Form4->Edit2->setText("дорого");
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         Form4->BitBtn2->click();
-        QCOMPARE(m_script->prompts().size(), 1);
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Exception);
-        QVERIFY2(m_script->lastPrompt().text.contains("дорого"), qPrintable(m_script->lastPrompt().text));
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
+        QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Exception);
+        QVERIFY2(m_fixture->script().lastPrompt().text.contains("дорого"), qPrintable(m_fixture->script().lastPrompt().text));
         QVERIFY(!Form4->ADOQuery1->filtered());
         QCOMPARE(Form4->ADOQuery1->recordCount(), 5);
         QCOMPARE(Form4->ADOQuery1->recNo(), 1);

@@ -9,8 +9,6 @@ class ProductsTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<CatalogueFixture> m_fixture;
-    std::unique_ptr<RecordingScript> m_script;
-    std::unique_ptr<DialogScriptInstaller> m_installed;
 
     static void openProducts()
     {
@@ -39,15 +37,11 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<CatalogueFixture>();
         QVERIFY(m_fixture->created());
-        m_script = std::make_unique<RecordingScript>();
-        m_installed = std::make_unique<DialogScriptInstaller>(m_script.get());
         openProducts();
         QApplication::setActiveWindow(Form5);
     }
     void cleanup()
     {
-        m_installed.reset();
-        m_script.reset();
         m_fixture.reset();
     }
 
@@ -75,11 +69,11 @@ private Q_SLOTS:
         QFETCH(QString, maker);
         QFETCH(QString, date);
         fillEntryRow(name, maker, date);
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         Form5->Button1->click();
-        QCOMPARE(m_script->prompts().size(), 1);
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Warning);
-        QCOMPARE(m_script->lastPrompt().text, QStringLiteral("Заполните все поля!"));
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
+        QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Warning);
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Заполните все поля!"));
         QCOMPARE(productsInFile(), 5);
         QCOMPARE(Form5->Edit1->text(), name); // the boxes keep what was typed
         QCOMPARE(Form5->Edit2->text(), maker);
@@ -91,7 +85,7 @@ private Q_SLOTS:
         Form5->sCheckBox2->setChecked(true);
         Form5->Edit5->setText("420");
         Form5->Button1->click();
-        QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
+        QVERIFY2(!m_fixture->script().unexpected(), qPrintable(m_fixture->script().report()));
         QCOMPARE(productsInFile(), 6);
         Dataset *products = Form5->ADOQuery1;
         QCOMPARE(products->recordCount(), 6);
@@ -118,7 +112,7 @@ private Q_SLOTS:
         fillEntryRow("Безе", "Сдобница", "08.12.2026");
         Form5->Button1->click();
         QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kInStock), QString());
-        QVERIFY(!m_script->unexpected());
+        QVERIFY(!m_fixture->script().unexpected());
     }
 
     // A value its column cannot take is found before a record is started.
@@ -135,10 +129,10 @@ private Q_SLOTS:
         QFETCH(QString, price);
         fillEntryRow("Безе", "Сдобница", date);
         Form5->Edit5->setText(price);
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         Form5->Button1->click();
-        QCOMPARE(m_script->prompts().size(), 1);
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Exception);
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
+        QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Exception);
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         QCOMPARE(Form5->ADOQuery1->recordCount(), 5);
         QCOMPARE(Form5->Edit1->text(), QStringLiteral("Безе"));
@@ -152,36 +146,36 @@ private Q_SLOTS:
     void enterMovesBetweenTheBoxes()
     {
         Form5->Edit1->setFocus();
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         QTest::keyClick(Form5->Edit1, Qt::Key_Return);
-        QCOMPARE(m_script->lastPrompt().text, QStringLiteral("Заполните поле!"));
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Заполните поле!"));
         QVERIFY(Form5->Edit1->hasFocus());
 
         Form5->Edit1->setText("Эклер");
         QTest::keyClick(Form5->Edit1, Qt::Key_Return);
         QVERIFY(Form5->Edit2->hasFocus());
 
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         QTest::keyClick(Form5->Edit2, Qt::Key_Enter);
-        QCOMPARE(m_script->prompts().size(), 2);
+        QCOMPARE(m_fixture->script().prompts().size(), 2);
         QVERIFY(Form5->Edit2->hasFocus());
 
         Form5->Edit2->setText("Сдобница");
         QTest::keyClick(Form5->Edit2, Qt::Key_Return);
         QVERIFY(Form5->Edit3->hasFocus());
         QCOMPARE(productsInFile(), 5); // Enter never adds
-        QVERIFY(!m_script->unexpected());
+        QVERIFY(!m_fixture->script().unexpected());
     }
 
     void deleteAsksFirst()
     {
         Form5->ADOQuery1->setRecNo(2);
-        m_script->pushButton(Button::No);
+        m_fixture->script().pushButton(Button::No);
         Form5->Button2->click();
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Confirmation);
-        QCOMPARE(m_script->lastPrompt().text, QStringLiteral("Удалить запись?"));
+        QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Confirmation);
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Удалить запись?"));
         QCOMPARE(productsInFile(), 5);
-        m_script->pushButton(Button::Yes);
+        m_fixture->script().pushButton(Button::Yes);
         Form5->Button2->click();
         QCOMPARE(productsInFile(), 4);
         QVERIFY(recordsNamed(Form5->ADOQuery1, "Торт").isEmpty());
@@ -192,11 +186,11 @@ private Q_SLOTS:
         m_fixture.reset();
         m_fixture = std::make_unique<CatalogueFixture>(QList<Product>{});
         openProducts();
-        m_script->pushButton(Button::Yes);
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Yes);
+        m_fixture->script().pushButton(Button::Ok);
         Form5->Button2->click();
-        QCOMPARE(m_script->prompts().size(), 2);
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Information);
+        QCOMPARE(m_fixture->script().prompts().size(), 2);
+        QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Information);
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         Form5->DBGrid1DblClick();
         QVERIFY(!Form14->isVisible());
@@ -267,11 +261,11 @@ private Q_SLOTS:
     {
         Form5->ADOQuery1->setRecNo(3);
         Form5->DBGrid1DblClick();
-        m_script->pushButton(Button::Yes);
+        m_fixture->script().pushButton(Button::Yes);
         Form5->Button2->click();
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         Form14->SpeedButton1->click();
-        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Warning);
+        QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Warning);
         QCOMPARE(productsInFile(), 4);
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
     }
@@ -282,9 +276,9 @@ private Q_SLOTS:
         Form5->DBGrid1DblClick();
         Form14->Edit1->setText("Другое имя");
         Form14->Edit3->setText("1 500");
-        m_script->pushButton(Button::Ok);
+        m_fixture->script().pushButton(Button::Ok);
         Form14->SpeedButton1->click();
-        QCOMPARE(m_script->lastPrompt().text, QStringLiteral("'1 500' is not a valid floating point value"));
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("'1 500' is not a valid floating point value"));
         QVERIFY(Form14->isVisible());
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kName), QStringLiteral("Торт"));

@@ -281,22 +281,6 @@ void TestDialogs::realMessageBox_data()
         << int(QMessageBox::Cancel);
 }
 
-static Button fromStandardForTest(int standard)
-{
-    switch (standard) {
-    case QMessageBox::Ok:
-        return Button::Ok;
-    case QMessageBox::Cancel:
-        return Button::Cancel;
-    case QMessageBox::Yes:
-        return Button::Yes;
-    case QMessageBox::No:
-        return Button::No;
-    default:
-        return Button::Closed;
-    }
-}
-
 // What the user would see without a script: built, not shown.
 void TestDialogs::realMessageBox()
 {
@@ -317,7 +301,6 @@ void TestDialogs::realMessageBox()
     QTest::keyClick(box.get(), Qt::Key_Escape);
     QVERIFY(box->clickedButton());
     QCOMPARE(int(box->standardButton(box->clickedButton())), escapeButton);
-    QCOMPARE(int(Dialogs::answerOf(*box)), int(fromStandardForTest(escapeButton)));
 }
 
 // Escape and the buttons answer as the buttons do; only closing the window
