@@ -1,12 +1,41 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
-class QAudioOutput;
-class QMediaPlayer;
+// What a MediaPlayer drives: a source, its load status and a transport. The
+// real one is Qt Multimedia; tests put a scripted one in its place so that
+// windows can be exercised without a sound stack.
+class MediaDevice : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Status { NoMedia, Loading, Loaded, Ended, Invalid };
+    enum class State { Stopped, Playing, Paused };
 
-// A media player with media-control semantics over Qt Multimedia: close, set
+    using QObject::QObject;
+
+    // An absolute path; an empty one releases the file.
+    virtual void setSource(const QString &path) = 0;
+    virtual Status status() const = 0;
+    virtual QString errorString() const = 0; // empty while there is no error
+    virtual State state() const = 0;
+    virtual void play() = 0; // at the end of the media, from the start
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual qint64 position() const = 0; // milliseconds
+    virtual qint64 duration() const = 0; // milliseconds, 0 until known
+    virtual void setPosition(qint64 milliseconds) = 0;
+
+Q_SIGNALS:
+    void statusChanged();
+    void stateChanged();
+    void errorOccurred(const QString &text);
+};
+
+// A media player with media-control semantics over a MediaDevice: close, set
 // the file name, open (decided before it returns), play, pause. The control
 // itself is never visible; it only plays.
 //
@@ -16,6 +45,7 @@ class MediaPlayer : public QWidget
     Q_OBJECT
 public:
     enum class Mode { NotOpen, Stopped, Playing, Paused };
+    using DeviceFactory = std::function<MediaDevice *(QObject *parent)>;
 
     explicit MediaPlayer(QWidget *parent = nullptr);
     ~MediaPlayer() override;
@@ -25,13 +55,16 @@ public:
     // Must run before the first player is created; a backend chosen in the
     // environment is left alone.
     static void selectBackend();
+    // The device of players opened from now on; an empty factory restores
+    // Qt Multimedia.
+    static void setDeviceFactory(DeviceFactory factory);
 
     // Releases the device, if one is open.
     void close();
     void setFileName(const QString &fileName);
     QString fileName() const { return m_fileName; }
-    // Opens a device for the file; throws AppError with the player's error
-    // when none can play it, or when the player gives no answer in time.
+    // Opens a device for the file; throws AppError with the device's error
+    // when none can play it, or when the device gives no answer in time.
     void open();
     // From the current position, returning at once; at the end of the track
     // it rewinds to the start first.
@@ -44,7 +77,7 @@ public:
     qint64 position() const; // milliseconds
     qint64 length() const;   // milliseconds, 0 until known
 
-    // How long open waits for the player to load the file.
+    // How long open waits for the device to load the file.
     void setOpenTimeout(int milliseconds) { m_openTimeout = milliseconds; }
 
     static QString notOpenMessage() { return QStringLiteral("No MCI device open"); }
@@ -54,11 +87,13 @@ Q_SIGNALS:
 
 private:
     void requireOpen() const;
-    void ensurePlayer();
+    void ensureDevice();
+    void deviceStatusChanged();
+    void start();
 
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
+    MediaDevice *m_device = nullptr;
     QString m_fileName;
     bool m_open = false;
     int m_openTimeout = 10000;
+    int m_restartsLeft = 0;
 };

@@ -1,19 +1,16 @@
+#include "ScriptedMediaDevice.h"
 #include "support_signin.h"
 
 #include "app/Shell.h"
 #include "app/Windows.h"
-#include "data/AppError.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QDir>
 #include <QFile>
 
-// The fake audio sink of a machine without sound advances the position only
-// as fast as a busy machine lets it; waits are generous, never a speed check.
-static constexpr int kPlaybackWait = 30000;
-
-// The background music: the media player's semantics on the real player
-// (it plays headless here), and the main menu's start, pause and resume.
+// The main menu's music: written at start and played, paused and resumed by
+// the menu's buttons, on the scripted device (the player itself is tested on
+// Qt Multimedia with the toolkit).
 class MusicTest : public QObject
 {
     Q_OBJECT
@@ -23,146 +20,8 @@ class MusicTest : public QObject
         QFile resource(QStringLiteral(":/Music"));
         return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
     }
-    static QString shortTrack(const TestSupport::WorkDir &dir)
-    {
-        const QString copy = dir.file(QStringLiteral("short.mp3"));
-        QFile::remove(copy);
-        if (!QFile::copy(TestSupport::fixture(QStringLiteral("short-track.mp3")), copy))
-            return {};
-        return copy;
-    }
-    // The real track, long enough that no pause below can meet its end.
-    static QString longTrack(const TestSupport::WorkDir &dir)
-    {
-        const QString copy = dir.file(QStringLiteral("long.mp3"));
-        QFile file(copy);
-        if (!file.open(QIODevice::WriteOnly) || file.write(resourceBytes()) <= 0)
-            return {};
-        return copy;
-    }
-    static QString errorOf(const std::function<void()> &operation)
-    {
-        try {
-            operation();
-        } catch (const AppError &error) {
-            return error.message();
-        }
-        return {};
-    }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        MediaPlayer::selectBackend();
-    }
-
-    void pauseHoldsThePositionAndResumeContinues()
-    {
-        TestSupport::WorkDir dir;
-        MediaPlayer player;
-        player.setFileName(longTrack(dir));
-        player.open();
-        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
-        player.play();
-        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
-        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 200, kPlaybackWait);
-
-        player.pause();
-        QCOMPARE(player.mode(), MediaPlayer::Mode::Paused);
-        const qint64 paused = player.position();
-        QTest::qWait(400);
-        QVERIFY2(qAbs(player.position() - paused) < 60, qPrintable(QString::number(player.position() - paused)));
-
-        // pause on a paused player resumes, from where it was
-        player.pause();
-        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
-        QVERIFY(player.position() >= paused - 60);
-        QTRY_VERIFY_WITH_TIMEOUT(player.position() > paused + 150, kPlaybackWait);
-
-        player.pause();
-        const qint64 again = player.position();
-        player.play(); // play continues as well
-        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
-        QVERIFY(player.position() >= again - 60);
-    }
-
-    void afterTheEndPauseDoesNothingAndPlayStartsOver()
-    {
-        TestSupport::WorkDir dir;
-        MediaPlayer player;
-        player.setFileName(shortTrack(dir));
-        player.open();
-        player.play();
-        QTRY_COMPARE_WITH_TIMEOUT(player.mode(), MediaPlayer::Mode::Stopped, 15000);
-        const qint64 end = player.position();
-        QVERIFY2(end > 1500, qPrintable(QString::number(end))); // it played to its end
-
-        player.pause();
-        QTest::qWait(100);
-        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
-
-        player.play();
-        QVERIFY2(player.position() < 500, qPrintable(QString::number(player.position())));
-        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
-        QTRY_COMPARE_WITH_TIMEOUT(player.mode(), MediaPlayer::Mode::Stopped, 15000); // once more, to the end
-    }
-
-    void playAndPauseNeedAnOpenDevice_data()
-    {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<bool>("pause");
-        for (const char *before : {"never opened", "closed", "failed open"}) {
-            QTest::addRow("%s, play", before) << before << false;
-            QTest::addRow("%s, pause", before) << before << true;
-        }
-    }
-    void playAndPauseNeedAnOpenDevice()
-    {
-        QFETCH(QString, before);
-        QFETCH(bool, pause);
-        TestSupport::WorkDir dir;
-        MediaPlayer player;
-        if (before == "closed") {
-            player.setFileName(shortTrack(dir));
-            player.open();
-            player.play();
-            player.close();
-        } else if (before == "failed open") {
-            player.setFileName(dir.file(QStringLiteral("missing.mp3")));
-            QVERIFY(!errorOf([&] { player.open(); }).isEmpty());
-        }
-        QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
-        QCOMPARE(errorOf([&] { pause ? player.pause() : player.play(); }), QStringLiteral("No MCI device open"));
-    }
-
-    void openFailsWhenNoDeviceCanPlayTheFile_data()
-    {
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("exists");
-        QTest::newRow("text") << QByteArray("это не музыка\n").repeated(50) << true;
-        QTest::newRow("empty file") << QByteArray() << true;
-        QTest::newRow("missing") << QByteArray() << false;
-    }
-    void openFailsWhenNoDeviceCanPlayTheFile()
-    {
-        QFETCH(QByteArray, content);
-        QFETCH(bool, exists);
-        TestSupport::WorkDir dir;
-        const QString path = dir.file(QStringLiteral("bad.mp3"));
-        if (exists) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
-        }
-        MediaPlayer player;
-        player.setFileName(path);
-        const QString error = errorOf([&] { player.open(); });
-        QVERIFY2(error.contains(QStringLiteral("bad.mp3")), qPrintable(error));
-        QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
-    }
-
-    // The main menu.
-
     void startWritesTheTrackAndPlaysIt()
     {
         SignInApp app({}, [] {
@@ -180,7 +39,8 @@ private Q_SLOTS:
         QCOMPARE(written.readAll(), track);
         QCOMPARE(Form1->MediaPlayer1->fileName(), QStringLiteral("Music.mp3"));
         QVERIFY(!Form1->MediaPlayer1->isVisible());
-        QTRY_COMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::Playing);
+        QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::Playing);
+        QVERIFY(Form1->MediaPlayer1->length() > 60000);
         // before the login window is first shown, the music plays
         QVERIFY(!Form1->isVisible());
         QVERIFY(!Form1->SpeedButton7->isHidden());
@@ -192,7 +52,9 @@ private Q_SLOTS:
         SignInApp app({{1, QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("1")}});
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 200, kPlaybackWait);
+        ScriptedMediaDevice *device = ScriptedMediaDevice::of(player);
+        QVERIFY(device);
+        device->elapse(1500);
         app.logIn(0, QStringLiteral("1"));
         QVERIFY(Form1->isVisible());
 
@@ -200,22 +62,22 @@ private Q_SLOTS:
         QCOMPARE(player->mode(), MediaPlayer::Mode::Paused);
         QVERIFY(Form1->SpeedButton7->isHidden());
         QVERIFY(!Form1->SpeedButton8->isHidden());
-        const qint64 paused = player->position();
+        device->elapse(1000);
+        QCOMPARE(player->position(), 1500);
 
         // The pause outlives leaving the menu and a switch of user.
         Form1->SpeedButton2->click();
         Form4->SpeedButton1->click();
         Form16->sBitBtn1->click();
         app.logIn(0, QStringLiteral("1"));
-        QTest::qWait(300);
         QCOMPARE(player->mode(), MediaPlayer::Mode::Paused);
-        QVERIFY(qAbs(player->position() - paused) < 60);
+        QCOMPARE(player->position(), 1500);
         QVERIFY(!Form1->SpeedButton8->isHidden());
 
         Form1->SpeedButton8->click();
-        QTRY_COMPARE(player->mode(), MediaPlayer::Mode::Playing);
-        QVERIFY(player->position() >= paused - 60);
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() > paused + 150, kPlaybackWait);
+        QCOMPARE(player->mode(), MediaPlayer::Mode::Playing);
+        device->elapse(250);
+        QCOMPARE(player->position(), 1750);
         QVERIFY(!Form1->SpeedButton7->isHidden());
         QVERIFY(Form1->SpeedButton8->isHidden());
         QVERIFY2(!app.script().unexpected(), qPrintable(app.script().report()));
@@ -226,21 +88,21 @@ private Q_SLOTS:
         SignInApp app;
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
-        player->close();
-        player->setFileName(shortTrack(app.dir()));
-        player->open();
-        player->play();
-        QTRY_COMPARE_WITH_TIMEOUT(player->mode(), MediaPlayer::Mode::Stopped, 15000);
+        ScriptedMediaDevice *device = ScriptedMediaDevice::of(player);
+        QVERIFY(device);
+        device->elapse(player->length());
+        QCOMPARE(player->mode(), MediaPlayer::Mode::Stopped);
         QVERIFY(!Form1->SpeedButton7->isHidden()); // still taken to be playing
 
         Form1->SpeedButton7->click();
         QVERIFY(Form1->SpeedButton7->isHidden());
         QVERIFY(!Form1->SpeedButton8->isHidden());
         QCOMPARE(player->mode(), MediaPlayer::Mode::Stopped);
+        QCOMPARE(player->position(), player->length());
 
         Form1->SpeedButton8->click();
-        QVERIFY2(player->position() < 500, qPrintable(QString::number(player->position())));
-        QTRY_COMPARE(player->mode(), MediaPlayer::Mode::Playing);
+        QCOMPARE(player->mode(), MediaPlayer::Mode::Playing);
+        QCOMPARE(player->position(), 0); // from the start
         QVERIFY(!Form1->SpeedButton7->isHidden());
         QVERIFY(Form1->SpeedButton8->isHidden());
         QVERIFY(app.script().prompts().isEmpty());

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "ScriptedMediaDevice.h"
+
 #include "toolkit/Application.h"
 #include "tools/dbtool/DbTool.h"
 
@@ -17,6 +19,9 @@ void initApplication()
     // The bundled fonts, so that text measures the same in every test run.
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         registerApplicationFonts();
+    // Windows play their music on a device without sound; the media player's
+    // own tests choose the real one.
+    ScriptedMediaDevice::install();
 }
 
 WorkDir::WorkDir() : m_previous(QDir::currentPath())

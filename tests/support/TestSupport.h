@@ -10,7 +10,7 @@
 // temporary working folder holding fresh database files.
 namespace TestSupport {
 
-void initApplication(); // locale, standard paths test mode, fonts
+void initApplication(); // locale, standard paths test mode, fonts, the scripted media device
 
 // A temporary folder made the current working directory for its lifetime.
 class WorkDir

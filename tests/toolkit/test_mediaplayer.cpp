@@ -1,0 +1,217 @@
+#include "ScriptedMediaDevice.h"
+#include "TestSupport.h"
+#include "data/AppError.h"
+#include "toolkit/MediaPlayer.h"
+
+#include <QFile>
+#include <functional>
+
+// The fake audio sink of a machine without sound advances the position only
+// as fast as a busy machine lets it; waits are generous, never a speed check.
+static constexpr int kPlaybackWait = 30000;
+
+// The media player's semantics on Qt Multimedia (it plays headless here), and
+// its handling of an end reported too early, on the scripted device.
+class MediaPlayerTest : public QObject
+{
+    Q_OBJECT
+
+    static QString shortTrack(const TestSupport::WorkDir &dir)
+    {
+        const QString copy = dir.file(QStringLiteral("short.mp3"));
+        QFile::remove(copy);
+        if (!QFile::copy(TestSupport::fixture(QStringLiteral("short-track.mp3")), copy))
+            return {};
+        return copy;
+    }
+    // The real track, long enough that no pause below can meet its end.
+    static QString longTrack(const TestSupport::WorkDir &dir)
+    {
+        QFile resource(QStringLiteral(":/Music"));
+        const QByteArray bytes = resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+        const QString copy = dir.file(QStringLiteral("long.mp3"));
+        QFile file(copy);
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return copy;
+    }
+    static QString errorOf(const std::function<void()> &operation)
+    {
+        try {
+            operation();
+        } catch (const AppError &error) {
+            return error.message();
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        MediaPlayer::setDeviceFactory({}); // Qt Multimedia
+    }
+    void cleanup()
+    {
+        ScriptedMediaDevice::install();
+    }
+
+    void pauseHoldsThePositionAndResumeContinues()
+    {
+        TestSupport::WorkDir dir;
+        MediaPlayer player;
+        player.setFileName(longTrack(dir));
+        player.open();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
+        player.play();
+        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > 200, kPlaybackWait);
+
+        player.pause();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Paused);
+        const qint64 paused = player.position();
+        QTest::qWait(400);
+        QVERIFY2(qAbs(player.position() - paused) < 60, qPrintable(QString::number(player.position() - paused)));
+
+        // pause on a paused player resumes, from where it was
+        player.pause();
+        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QVERIFY(player.position() >= paused - 60);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() > paused + 150, kPlaybackWait);
+
+        player.pause();
+        const qint64 again = player.position();
+        player.play(); // play continues as well
+        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QVERIFY(player.position() >= again - 60);
+    }
+
+    void afterTheEndPauseDoesNothingAndPlayStartsOver()
+    {
+        TestSupport::WorkDir dir;
+        MediaPlayer player;
+        player.setFileName(shortTrack(dir));
+        player.open();
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(player.mode(), MediaPlayer::Mode::Stopped, kPlaybackWait);
+        const qint64 end = player.position();
+        QVERIFY2(end > 1500, qPrintable(QString::number(end))); // it played to its end
+
+        player.pause();
+        QTest::qWait(100);
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
+
+        player.play();
+        QVERIFY2(player.position() < 500, qPrintable(QString::number(player.position())));
+        QTRY_COMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QTRY_COMPARE_WITH_TIMEOUT(player.mode(), MediaPlayer::Mode::Stopped, kPlaybackWait); // once more, to the end
+    }
+
+    void playAndPauseNeedAnOpenDevice_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("pause");
+        for (const char *before : {"never opened", "closed", "failed open"}) {
+            QTest::addRow("%s, play", before) << before << false;
+            QTest::addRow("%s, pause", before) << before << true;
+        }
+    }
+    void playAndPauseNeedAnOpenDevice()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, pause);
+        TestSupport::WorkDir dir;
+        MediaPlayer player;
+        if (before == "closed") {
+            player.setFileName(shortTrack(dir));
+            player.open();
+            player.play();
+            player.close();
+        } else if (before == "failed open") {
+            player.setFileName(dir.file(QStringLiteral("missing.mp3")));
+            QVERIFY(!errorOf([&] { player.open(); }).isEmpty());
+        }
+        QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
+        QCOMPARE(errorOf([&] { pause ? player.pause() : player.play(); }), QStringLiteral("No MCI device open"));
+    }
+
+    void openFailsWhenNoDeviceCanPlayTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("text") << QByteArray("это не музыка\n").repeated(50) << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+    void openFailsWhenNoDeviceCanPlayTheFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        TestSupport::WorkDir dir;
+        const QString path = dir.file(QStringLiteral("bad.mp3"));
+        if (exists) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        MediaPlayer player;
+        player.setFileName(path);
+        const QString error = errorOf([&] { player.open(); });
+        QVERIFY2(error.contains(QStringLiteral("bad.mp3")), qPrintable(error));
+        QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
+    }
+
+    // An end reported well short of the length is a lost stream: the music
+    // plays on from where it was, a limited number of times per command. A
+    // real end is left alone.
+    void anEarlyEndPlaysOnFromWhereItWas()
+    {
+        ScriptedMediaDevice::install();
+        TestSupport::WorkDir dir;
+        MediaPlayer player;
+        player.setFileName(longTrack(dir));
+        player.open();
+        ScriptedMediaDevice *device = ScriptedMediaDevice::of(&player);
+        QVERIFY(device);
+        const qint64 length = player.length();
+        QVERIFY(length > 60000);
+
+        player.play();
+        device->endEarly(); // right at the start
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QCOMPARE(player.position(), 0);
+        device->elapse(5000);
+        device->endEarly(); // part-way
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QCOMPARE(player.position(), 5000);
+        device->endEarly(); // the restarts of this play are spent
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
+
+        // a resume has restarts of its own
+        player.play();
+        device->endEarly();
+        player.pause();
+        player.pause();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        device->endEarly();
+        device->endEarly();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        device->endEarly();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
+
+        // close to the length it is the end
+        player.play();
+        device->setPosition(length - 500);
+        device->endEarly();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
+        QCOMPARE(player.position(), length - 500);
+
+        device->elapse(1000); // nothing moves once ended
+        player.play();
+        device->elapse(length);
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Stopped);
+        QCOMPARE(player.position(), length);
+    }
+};
+
+SDOBNICA_TEST_MAIN(MediaPlayerTest)
+#include "test_mediaplayer.moc"
