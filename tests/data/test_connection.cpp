@@ -15,15 +15,7 @@ using namespace DataTestSupport;
 
 namespace {
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return {};
-}
+using TestSupport::errorOf;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -14,15 +14,7 @@ using namespace DataTestSupport;
 
 namespace {
 
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return {};
-}
+using TestSupport::errorOf;
 
 const QString kConflict = QStringLiteral(
     "Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");

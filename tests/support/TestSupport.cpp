@@ -2,6 +2,7 @@
 
 #include "ScriptedMediaDevice.h"
 
+#include "data/AppError.h"
 #include "toolkit/Application.h"
 #include "tools/dbtool/DbTool.h"
 
@@ -50,6 +51,16 @@ QString WorkDir::file(const QString &name) const
 void WorkDir::createDatabases(bool demo) const
 {
     DbTool::createDatabases(m_dir.path(), demo);
+}
+
+QString errorOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    return {};
 }
 
 QString fixture(const QString &name)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // Shared test set-up: a comma-decimal locale, test-mode standard paths, and a
@@ -29,6 +30,8 @@ private:
 };
 
 QString fixture(const QString &name); // tests/fixtures/<name>
+// The message of the AppError an operation throws; empty when it throws none.
+QString errorOf(const std::function<void()> &operation);
 QString buildDir();                   // the CMake build folder
 
 } // namespace TestSupport

@@ -1,10 +1,8 @@
 #include "ScriptedMediaDevice.h"
 #include "TestSupport.h"
-#include "data/AppError.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QFile>
-#include <functional>
 
 // The fake audio sink of a machine without sound advances the position only
 // as fast as a busy machine lets it; waits are generous, never a speed check.
@@ -34,15 +32,6 @@ class MediaPlayerTest : public QObject
         if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return {};
         return copy;
-    }
-    static QString errorOf(const std::function<void()> &operation)
-    {
-        try {
-            operation();
-        } catch (const AppError &error) {
-            return error.message();
-        }
-        return {};
     }
 
 private Q_SLOTS:
@@ -128,10 +117,10 @@ private Q_SLOTS:
             player.close();
         } else if (before == "failed open") {
             player.setFileName(dir.file(QStringLiteral("missing.mp3")));
-            QVERIFY(!errorOf([&] { player.open(); }).isEmpty());
+            QVERIFY(!TestSupport::errorOf([&] { player.open(); }).isEmpty());
         }
         QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
-        QCOMPARE(errorOf([&] { pause ? player.pause() : player.play(); }), QStringLiteral("No MCI device open"));
+        QCOMPARE(TestSupport::errorOf([&] { pause ? player.pause() : player.play(); }), QStringLiteral("No MCI device open"));
     }
 
     void openFailsWhenNoDeviceCanPlayTheFile_data()
@@ -155,7 +144,7 @@ private Q_SLOTS:
         }
         MediaPlayer player;
         player.setFileName(path);
-        const QString error = errorOf([&] { player.open(); });
+        const QString error = TestSupport::errorOf([&] { player.open(); });
         QVERIFY2(error.contains(QStringLiteral("bad.mp3")), qPrintable(error));
         QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
     }
