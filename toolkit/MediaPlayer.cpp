@@ -186,7 +186,8 @@ void MediaPlayer::open()
         if (error.isEmpty())
             error = m_device->errorString();
         if (error.isEmpty())
-            error = timedOut ? QStringLiteral("проигрыватель не ответил") : QStringLiteral("формат файла не поддерживается");
+            error = timedOut ? QStringLiteral("проигрыватель не ответил")
+                             : QStringLiteral("формат файла не поддерживается");
         m_device->setSource(QString());
         throw AppError(QStringLiteral("Не удалось открыть «%1» для воспроизведения: %2").arg(shown, error));
     }

@@ -5,7 +5,15 @@
 #include "data/Dataset.h"
 #include "toolkit/DialogScript.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QFile>
 #include <QSettings>
 #include <QTimer>
@@ -61,6 +69,39 @@ private Q_SLOTS:
     {
         Shell::destroyWindows();
         m_dir.reset();
+    }
+
+    // A screen reader can name every window and every control a user can
+    // reach: captions, buddies of edits, short names of picture buttons.
+    // Controls hidden at start hold the windows' own state (the cost list,
+    // the commission text, the grid switches) and are never reached.
+    void everyWindowAndControlHasAName()
+    {
+        QStringList unnamed;
+        for (QWidget *window : allWindows()) {
+            if (window->windowTitle().trimmed().isEmpty())
+                unnamed << window->objectName() + " (window title)";
+            for (QWidget *control : window->findChildren<QWidget *>()) {
+                const bool reachable = qobject_cast<QAbstractButton *>(control) ||
+                                       qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
+                                       qobject_cast<QAbstractSpinBox *>(control) ||
+                                       qobject_cast<QAbstractItemView *>(control) ||
+                                       qobject_cast<QTextEdit *>(control) || qobject_cast<QPlainTextEdit *>(control);
+                // Parts of composite controls (the edit of a combo or spin box,
+                // a grid's headers and corner button) are named by their owner.
+                const QWidget *owner = control->parentWidget();
+                const bool part = qobject_cast<const QComboBox *>(owner) ||
+                                  qobject_cast<const QAbstractSpinBox *>(owner) ||
+                                  qobject_cast<const QAbstractItemView *>(owner) ||
+                                  (owner && qobject_cast<const QAbstractItemView *>(owner->parentWidget()));
+                if (!reachable || part || control->isHidden() || control->window() != window)
+                    continue;
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+                if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+                    unnamed << window->objectName() + "." + control->objectName();
+            }
+        }
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
     }
 
     void startUpCreatesEveryWindowAndShowsOnlyTheLogin()

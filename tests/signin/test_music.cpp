@@ -147,4 +147,3 @@ private Q_SLOTS:
 
 SDOBNICA_TEST_MAIN(MusicTest)
 #include "test_music.moc"
-

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QTimer>
 
-ScriptedMediaDevice::ScriptedMediaDevice(QObject *parent) : MediaDevice(parent) {}
+ScriptedMediaDevice::ScriptedMediaDevice(QObject *parent) : MediaDevice(parent)
+{
+}
 
 void ScriptedMediaDevice::install()
 {

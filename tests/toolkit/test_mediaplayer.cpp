@@ -39,10 +39,7 @@ private Q_SLOTS:
     {
         MediaPlayer::setDeviceFactory({}); // Qt Multimedia
     }
-    void cleanup()
-    {
-        ScriptedMediaDevice::install();
-    }
+    void cleanup() { ScriptedMediaDevice::install(); }
 
     void pauseHoldsThePositionAndResumeContinues()
     {
@@ -120,7 +117,8 @@ private Q_SLOTS:
             QVERIFY(!TestSupport::errorOf([&] { player.open(); }).isEmpty());
         }
         QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
-        QCOMPARE(TestSupport::errorOf([&] { pause ? player.pause() : player.play(); }), QStringLiteral("No MCI device open"));
+        QCOMPARE(TestSupport::errorOf([&] { pause ? player.pause() : player.play(); }),
+                 QStringLiteral("No MCI device open"));
     }
 
     void openFailsWhenNoDeviceCanPlayTheFile_data()
