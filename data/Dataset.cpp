@@ -213,13 +213,14 @@ struct Dataset::Private
     State state = State::Inactive;
 
     // Snapshot: one rowid per record (0 when the statement has none) and the
-    // cells row after row.
+    // cells column by column, so that a search or filter over one column reads
+    // it in one run of memory.
     QString table;
     QStringList names;
     QVector<FieldType> types;
     int columns = 0;
     std::vector<qint64> rowIds;
-    std::vector<QVariant> cells;
+    std::vector<std::vector<QVariant>> cells;
 
     // Delivered records while a filter is in force.
     bool viewActive = false;
@@ -238,8 +239,8 @@ struct Dataset::Private
     int rowCount() const { return int(rowIds.size()); }
     int delivered() const { return viewActive ? int(view.size()) : rowCount(); }
     int rowOf(int d) const { return viewActive ? view[size_t(d)] : d; }
-    const QVariant &cell(int row, int column) const { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
-    QVariant &cell(int row, int column) { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
+    const QVariant &cell(int row, int column) const { return cells[size_t(column)][size_t(row)]; }
+    QVariant &cell(int row, int column) { return cells[size_t(column)][size_t(row)]; }
 
     Connection &ensureConnection()
     {
@@ -364,28 +365,28 @@ void Dataset::open()
     }
 
     std::vector<qint64> rowIds;
-    std::vector<QVariant> cells;
+    std::vector<std::vector<QVariant>> cells(static_cast<size_t>(columns));
     if (!table.isEmpty()) {
         // Sized up front: growing a large snapshot would copy it several times.
         Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + quoteIdent(table));
         if (count.step()) {
             const qint64 n = count.columnInt64(0);
             rowIds.reserve(size_t(n));
-            cells.reserve(size_t(n) * size_t(columns));
+            for (auto &column : cells)
+                column.reserve(size_t(n));
         }
     }
     std::vector<TextPool> pools(static_cast<size_t>(columns));
     while (st.step()) {
         rowIds.push_back(offset ? st.columnInt64(0) : 0);
         for (int c = 0; c < columns; ++c)
-            cells.push_back(readCell(st, c + offset, types[c], &pools[size_t(c)]));
+            cells[size_t(c)].push_back(readCell(st, c + offset, types[c], &pools[size_t(c)]));
     }
     // Expressions have no declared type: take the first stored value's.
     for (int c = 0; c < columns; ++c) {
         if (!inferred[c])
             continue;
-        for (size_t r = 0; r < rowIds.size(); ++r) {
-            const QVariant &v = cells[r * size_t(columns) + size_t(c)];
+        for (const QVariant &v : cells[size_t(c)]) {
             if (!v.isValid())
                 continue;
             types[c] = v.typeId() == QMetaType::Double     ? FieldType::Float
@@ -711,8 +712,9 @@ int Dataset::findText(int column, const QString &text, int fromRow) const
     const int count = d->delivered();
     const FieldType type = d->types[column];
     const QMetaType stringType = QMetaType::fromType<QString>();
+    const std::vector<QVariant> &cells = d->cells[size_t(column)];
     for (int row = std::max(fromRow, 0); row < count; ++row) {
-        const QVariant &cell = d->cell(d->rowOf(row), column);
+        const QVariant &cell = cells[size_t(d->rowOf(row))];
         if (type == FieldType::Text && cell.metaType() == stringType) {
             const QString &value = *static_cast<const QString *>(cell.constData());
             if (value.size() == text.size() && value == text)
@@ -807,8 +809,9 @@ void Dataset::edit()
     if (d->cursor < 0)
         throw AppError(QStringLiteral("Нет текущей записи: изменять нечего."));
     const int row = d->rowOf(d->cursor);
-    d->pending.assign(d->cells.begin() + qsizetype(row) * d->columns,
-                      d->cells.begin() + qsizetype(row + 1) * d->columns);
+    d->pending.clear();
+    for (int c = 0; c < d->columns; ++c)
+        d->pending.push_back(d->cell(row, c));
     d->pendingSet.assign(size_t(d->columns), 0);
     setState(State::Edit);
 }
@@ -1001,8 +1004,8 @@ void Dataset::post()
     if (d->state == State::Insert) {
         const int row = d->rowCount();
         d->rowIds.push_back(newRowId);
-        for (auto &v : stored)
-            d->cells.push_back(std::move(v));
+        for (int c = 0; c < d->columns; ++c)
+            d->cells[size_t(c)].push_back(std::move(stored[size_t(c)]));
         int deliveredRow = row;
         if (d->viewActive) {
             bool match = false;
@@ -1084,7 +1087,8 @@ void Dataset::remove()
     }
 
     d->rowIds.erase(d->rowIds.begin() + row);
-    d->cells.erase(d->cells.begin() + qsizetype(row) * d->columns, d->cells.begin() + qsizetype(row + 1) * d->columns);
+    for (auto &column : d->cells)
+        column.erase(column.begin() + row);
     if (d->viewActive) {
         d->view.erase(d->view.begin() + d->cursor);
         for (int &r : d->view)
