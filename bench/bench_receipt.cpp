@@ -60,15 +60,7 @@ Receipt::Layout layoutFor(const ReceiptContent &content, const QString &file)
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, file);
     PrinterSurface s(&printer);
-    s.setPortrait();
-    s.setFontSize(12);
-    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
-    s.setFontName(Receipt::kFontName);
-    QList<int> widths;
-    for (const auto &c : content.columns)
-        widths.append(c.width);
-    return Receipt::computeLayout(s.pageWidth(), s.pageHeight(), s.physicalOffsetX(), s.physicalOffsetY(), widths,
-                                  s.textHeight(QStringLiteral("dummy")), int(content.rows.size()));
+    return Receipt::prepareLayout(s, content);
 }
 
 qint64 printReceipt(const ReceiptContent &content, const QString &file)

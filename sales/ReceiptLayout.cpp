@@ -128,10 +128,8 @@ void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content
 
 } // namespace
 
-void print(ReceiptSurface &s, const ReceiptContent &content, const std::function<QDateTime()> &now)
+Layout prepareLayout(ReceiptSurface &s, const ReceiptContent &content)
 {
-    s.setDocumentTitle(kDocumentTitle);
-    s.setCopies(1);
     s.setPortrait();
 
     const int pHeight = s.pageHeight();
@@ -148,8 +146,15 @@ void print(ReceiptSurface &s, const ReceiptContent &content, const std::function
     QList<int> widths;
     for (const ReceiptColumn &column : content.columns)
         widths.append(column.width);
+    return computeLayout(pWidth, pHeight, offsetX, offsetY, widths, tekstHeight, int(content.rows.size()));
+}
+
+void print(ReceiptSurface &s, const ReceiptContent &content, const std::function<QDateTime()> &now)
+{
+    s.setDocumentTitle(kDocumentTitle);
+    s.setCopies(1);
+    const Layout l = prepareLayout(s, content);
     const int rows = int(content.rows.size());
-    const Layout l = computeLayout(pWidth, pHeight, offsetX, offsetY, widths, tekstHeight, rows);
 
     s.beginDocument();
     try {

@@ -68,6 +68,11 @@ struct Layout
 Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QList<int> &columnWidths, int tekstHeight,
                      int rowCount);
 
+// Sets the surface up as a print run starts (portrait, the row font in black)
+// and computes the layout from its page and the cart columns. Throws as
+// computeLayout does.
+Layout prepareLayout(ReceiptSurface &surface, const ReceiptContent &content);
+
 // "Дата и время покупки: " + short date + " " + long time of the locale.
 QString dateTimeLine(const QDateTime &moment);
 

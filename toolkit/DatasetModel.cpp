@@ -155,18 +155,23 @@ void DatasetModel::headerRowsChanged(int a, int b)
     }
 }
 
-QString DatasetModel::cellText(int row, int column) const
+bool DatasetModel::locateCell(int row, int column, int *field, bool *pending) const
 {
     if (!m_dataset || column < 0 || column >= m_fieldIndex.size())
-        return {};
-    const int field = m_fieldIndex.at(column);
-    if (field < 0)
+        return false;
+    *field = m_fieldIndex.at(column);
+    *pending = row == m_editRow || (m_pending && row == m_rowCount);
+    return *field >= 0 && (*pending || (row >= 0 && row < m_rowCount));
+}
+
+QString DatasetModel::cellText(int row, int column) const
+{
+    int field = -1;
+    bool pending = false;
+    if (!locateCell(row, column, &field, &pending))
         return {};
     try {
-        if (row == m_editRow || (m_pending && row == m_rowCount))
-            return m_dataset->fieldText(field);
-        if (row >= 0 && row < m_rowCount)
-            return m_dataset->text(row, field);
+        return pending ? m_dataset->fieldText(field) : m_dataset->text(row, field);
     } catch (...) {
         // Painting never throws; an unreadable cell shows empty.
     }
@@ -175,17 +180,14 @@ QString DatasetModel::cellText(int row, int column) const
 
 QVariant DatasetModel::cellValue(int row, int column) const
 {
-    if (!m_dataset || column < 0 || column >= m_fieldIndex.size())
-        return {};
-    const int field = m_fieldIndex.at(column);
-    if (field < 0)
+    int field = -1;
+    bool pending = false;
+    if (!locateCell(row, column, &field, &pending))
         return {};
     try {
-        if (row == m_editRow || (m_pending && row == m_rowCount))
-            return m_dataset->fieldValue(field);
-        if (row >= 0 && row < m_rowCount)
-            return m_dataset->value(row, field);
+        return pending ? m_dataset->fieldValue(field) : m_dataset->value(row, field);
     } catch (...) {
+        // As for the text.
     }
     return {};
 }

@@ -74,6 +74,9 @@ private:
     void resolveFields();
     int datasetCount() const;
     void headerRowsChanged(int a, int b);
+    // Where a cell's value is read: the dataset column, and whether from the
+    // pending record rather than a delivered one. False for no value at all.
+    bool locateCell(int row, int column, int *field, bool *pending) const;
 
     QPointer<Dataset> m_dataset;
     QList<Column> m_columns;      // as configured

@@ -50,19 +50,11 @@ QPrinter *pdfPrinter(const QString &file)
     return printer;
 }
 
-// The layout the printer surface gives, measured the way print() measures it.
+// The layout the printer surface gives, measured as a print run measures it.
 Receipt::Layout layoutOn(QPrinter *printer, const ReceiptContent &content)
 {
     PrinterSurface s(printer);
-    s.setPortrait();
-    s.setFontSize(12);
-    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
-    s.setFontName(Receipt::kFontName);
-    QList<int> widths;
-    for (const auto &c : content.columns)
-        widths.append(c.width);
-    return Receipt::computeLayout(s.pageWidth(), s.pageHeight(), s.physicalOffsetX(), s.physicalOffsetY(), widths,
-                                  s.textHeight("dummy"), int(content.rows.size()));
+    return Receipt::prepareLayout(s, content);
 }
 
 } // namespace
