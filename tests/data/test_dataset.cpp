@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "support_data.h"
+#include "RawSql.h"
 
 #include "data/AppError.h"
 #include "data/Dataset.h"
@@ -10,7 +10,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
-using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -579,5 +580,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestDataset)
+SDOBNICA_CORE_TEST_MAIN(TestDataset)
 #include "test_dataset.moc"

@@ -1,7 +1,6 @@
 #include "ScriptedMediaDevice.h"
 #include "support_signin.h"
 
-#include "app/Shell.h"
 #include "catalogue/Unit4.h"
 #include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
@@ -28,12 +27,12 @@ class MusicTest : public QObject
 private Q_SLOTS:
     void startWritesTheTrackAndPlaysIt()
     {
-        SignInApp app({}, [] {
+        AppFixture app(signInWith({}, [] {
             // an older file of that name is replaced
             QFile old(QString::fromLatin1(kMusicFile));
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
-        });
+        }));
         QVERIFY(app.started());
         QVERIFY2(app.script().prompts().isEmpty(), qPrintable(app.script().report()));
         const QByteArray track = resourceBytes();
@@ -53,13 +52,13 @@ private Q_SLOTS:
 
     void pauseAndResumeSwapTheButtonsAndKeepThePosition()
     {
-        SignInApp app({{1, QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("1")}});
+        AppFixture app(signInWith({{1, QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("1")}}));
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
         ScriptedMediaDevice *device = ScriptedMediaDevice::of(player);
         QVERIFY(device);
         device->elapse(1500);
-        app.logIn(0, QStringLiteral("1"));
+        logIn(0, QStringLiteral("1"));
         QVERIFY(Form1->isVisible());
 
         Form1->SpeedButton7->click();
@@ -73,7 +72,7 @@ private Q_SLOTS:
         Form1->SpeedButton2->click();
         Form4->SpeedButton1->click();
         Form16->sBitBtn1->click();
-        app.logIn(0, QStringLiteral("1"));
+        logIn(0, QStringLiteral("1"));
         QCOMPARE(player->mode(), MediaPlayer::Mode::Paused);
         QCOMPARE(player->position(), 1500);
         QVERIFY(!Form1->SpeedButton8->isHidden());
@@ -89,7 +88,7 @@ private Q_SLOTS:
 
     void afterTheEndThePauseButtonOnlySwaps()
     {
-        SignInApp app;
+        AppFixture app(signInWith({}));
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
         ScriptedMediaDevice *device = ScriptedMediaDevice::of(player);
@@ -116,7 +115,9 @@ private Q_SLOTS:
     // goes on, and pause and resume then report that no device is open.
     void aStartFailureIsShownAndStartUpGoesOn()
     {
-        SignInApp app({}, [] { QVERIFY(QDir().mkdir(QString::fromLatin1(kMusicFile))); });
+        AppFixture::Options options = signInWith({}, [] { QVERIFY(QDir().mkdir(QString::fromLatin1(kMusicFile))); });
+        options.startUpAnswers = {Dialogs::Button::Ok};
+        AppFixture app(options);
         QVERIFY(app.started());
         QVERIFY(Form16 && Form2->isVisible());
         QCOMPARE(app.script().prompts().size(), 1);
@@ -126,6 +127,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::NotOpen);
 
         app.script().clear();
+        app.script().pushButton(Dialogs::Button::Ok);
+        app.script().pushButton(Dialogs::Button::Ok);
         Form1->show();
         Form1->SpeedButton7->click();
         Form1->SpeedButton8->click();
@@ -140,7 +143,7 @@ private Q_SLOTS:
 
     void exitStopsTheMusicAndDeletesTheFile()
     {
-        SignInApp app;
+        AppFixture app(signInWith({}));
         QVERIFY(app.started());
         QVERIFY(QFile::exists(QString::fromLatin1(kMusicFile)));
         Form2->Button2->click();

@@ -1,11 +1,10 @@
-#include "support_data.h"
+#include "RawSql.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <sqlite3.h>
 
-namespace DataTestSupport {
+namespace RawSql {
 
 namespace {
 
@@ -56,8 +55,8 @@ QVariantList query(const QString &file, const QString &sql, const QVariantList &
             out.append(QVariant(sqlite3_column_double(st, 0)));
             break;
         case SQLITE_BLOB:
-            out.append(QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 0)),
-                                           sqlite3_column_bytes(st, 0))));
+            out.append(QVariant(
+                QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0))));
             break;
         default:
             out.append(QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))));
@@ -81,12 +80,14 @@ void exec(const QString &file, const QString &sql, const QVariantList &params)
     query(file, sql, params);
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
+} // namespace RawSql
 
-} // namespace DataTestSupport
+void writeProducts(const QString &file, const QList<Product> &products)
+{
+    RawSql::exec(file, QStringLiteral("DELETE FROM Ассортимент"));
+    for (const Product &p : products)
+        RawSql::exec(file,
+                     QStringLiteral("INSERT INTO Ассортимент (Наименование, Изготовитель, В_наличии, "
+                                    "Дата_изготовления, Цена) VALUES (?, ?, ?, ?, ?)"),
+                     {p.name, p.maker, p.stock, p.madeOn, p.price});
+}
