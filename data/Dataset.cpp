@@ -98,29 +98,6 @@ FieldType typeFromKind(Statement::Kind kind)
     }
 }
 
-inline int digit(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : -1000;
-}
-
-// Only the exact ISO form becomes a QDate, so that writing it back reproduces
-// the stored text (the optimistic check compares with what was read).
-inline bool parseIso(const char *p, int n, QDate *out)
-{
-    if (n != 10 || p[4] != '-' || p[7] != '-')
-        return false;
-    const int y = digit(p[0]) * 1000 + digit(p[1]) * 100 + digit(p[2]) * 10 + digit(p[3]);
-    const int m = digit(p[5]) * 10 + digit(p[6]);
-    const int d = digit(p[8]) * 10 + digit(p[9]);
-    if (y < 1 || m < 1 || d < 1)
-        return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return false;
-    *out = date;
-    return true;
-}
-
 // Shares the text of repeated short values (makers, vocabularies): one string
 // for the whole column instead of one per record. A column with too many
 // different values stops using it.
@@ -164,9 +141,11 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
         int n = 0;
         const char *p = st.columnUtf8(column, &n);
         if (type == FieldType::Date) {
-            QDate date;
-            if (parseIso(p, n, &date))
-                return QVariant(date);
+            // Only the exact stored form becomes a date value: anything else
+            // stays text as stored, so it is shown as it is and written back
+            // unchanged by the optimistic check.
+            if (const auto date = DateText::parseExactIso(QByteArrayView(p, n)))
+                return QVariant(*date);
         }
         return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
     }
