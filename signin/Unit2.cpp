@@ -1,12 +1,13 @@
 #include "Unit2.h"
 
-#include "signin/base/LoginCheck.h"
-#include "signin/base/PasswordHash.h"
-#include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/base/LoginCheck.h"
+#include "signin/base/PasswordHash.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 
@@ -128,7 +129,7 @@ void TForm2::Button1Click()
 
 void TForm2::Button2Click()
 {
-    Shell::exitSequence();
+    exitSequence();
 }
 
 qint64 TForm2::currentEmployeeKey() const
@@ -148,5 +149,5 @@ bool TForm2::AdministratorGate() const
 void TForm2::formCloseRequested()
 {
     // The login window is the main window: closing it ends the application.
-    runCommand([] { Shell::exitSequence(); });
+    runCommand([] { exitSequence(); });
 }
