@@ -50,8 +50,6 @@ void TForm2::FormShow()
 {
     Dataset *staff = Form8->ADOQuery1;
     staff->first();
-    const int surnameColumn = 1;
-    const int firstNameColumn = 2;
     const int keyColumn = staff->fieldIndex(Schema::kKey);
     if (keyColumn < 0)
         throw AppError(QStringLiteral("В таблице сотрудников нет столбца «№»."));
@@ -67,8 +65,8 @@ void TForm2::FormShow()
     names.reserve(staff->recordCount());
     surnames.reserve(staff->recordCount());
     while (!staff->eof()) {
-        const QString surname = staff->fieldText(surnameColumn);
-        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(firstNameColumn));
+        const QString surname = staff->fieldText(Schema::kSurnamePosition);
+        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(Schema::kFirstNamePosition));
         name->setData(staff->fieldValue(keyColumn), Qt::UserRole);
         names.append(name);
         surnames.append(new QStandardItem(surname));
