@@ -7,6 +7,7 @@
 #include "data/NumberText.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
 
@@ -17,6 +18,7 @@
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
+#include <optional>
 
 TForm3 *Form3 = nullptr;
 
@@ -136,6 +138,7 @@ void TForm3::formShow()
 
 void TForm3::FormShow()
 {
+    const ControlsDisabled still(ADOQuery1);
     ADOQuery1->close();
     ADOQuery1->open();
     SpeedButton4->hide();
@@ -336,6 +339,9 @@ void TForm3::creditCommission(qint64 key)
         staff->setSql(Schema::kStaffReopenQuery);
         staff->open();
     };
+    // Closed, updated and opened again: the staff grid and its photo catch up
+    // once, before any message.
+    std::optional<ControlsDisabled> still(std::in_place, staff);
     bool credited = false;
     QString reason;
     try {
@@ -366,6 +372,7 @@ void TForm3::creditCommission(qint64 key)
             restored = QStringLiteral("\nСписок сотрудников не удалось открыть заново: %1").arg(e.message());
         }
     }
+    still.reset();
     // Once the update is written the commission is credited: saying otherwise
     // would invite crediting it twice by hand.
     if (credited)

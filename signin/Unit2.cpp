@@ -8,6 +8,7 @@
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 
 #include <QScopeGuard>
@@ -48,6 +49,8 @@ TForm2::TForm2(QWidget *parent) : Form(parent)
 void TForm2::FormShow()
 {
     Dataset *staff = Form8->ADOQuery1;
+    // The staff grid and its photo catch up once, on the record the walk ends on.
+    const ControlsDisabled still(staff);
     staff->first();
     const int surnameColumn = 1;
     const int firstNameColumn = 2;
