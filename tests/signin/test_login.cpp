@@ -333,10 +333,10 @@ private Q_SLOTS:
     // record: it moves once, to the record the walk ends on.
     void theListWalkMovesTheStaffGridOnce()
     {
-        SignInApp app({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Ли", "Вера", "c"),
-                       row(4, "Орлова", "Ева", "d")});
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Ли", "Вера", "c"),
+                       row(4, "Орлова", "Ева", "d")}));
         QVERIFY(app.started());
-        app.logIn(0, QStringLiteral("a"));
+        logIn(0, QStringLiteral("a"));
         Form8->ADOQuery1->first();
         QCOMPARE(Form8->DBGrid1->currentIndex().row(), 0);
         QSignalSpy moves(Form8->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged);

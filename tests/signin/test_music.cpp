@@ -156,10 +156,11 @@ private Q_SLOTS:
     {
         ScriptedMediaDevice::install(ScriptedMediaDevice::Answer::Refuses);
         const auto restore = qScopeGuard([] { ScriptedMediaDevice::install(); });
-        SignInApp app;
+        AppFixture app(signInWith({}));
         QVERIFY(app.started());
         QVERIFY(app.script().prompts().isEmpty());
         QVERIFY(Form1->MediaPlayer1->isLoading());
+        app.script().pushButton(Dialogs::Button::Ok);
         QTRY_COMPARE(app.script().prompts().size(), 1);
         const Dialogs::Prompt failure = app.script().prompts().first();
         QCOMPARE(failure.kind, Dialogs::Kind::Exception);
@@ -169,6 +170,8 @@ private Q_SLOTS:
         QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::NotOpen);
 
         app.script().clear();
+        app.script().pushButton(Dialogs::Button::Ok);
+        app.script().pushButton(Dialogs::Button::Ok);
         Form1->show();
         Form1->SpeedButton7->click();
         Form1->SpeedButton8->click();
