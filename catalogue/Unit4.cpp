@@ -1,10 +1,10 @@
 #include "Unit4.h"
 
-#include "app/Windows.h"
 #include "catalogue/GridHighlight.h"
 #include "catalogue/PriceSearch.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"

@@ -16,7 +16,7 @@
 // used for the local files, resolved against the current working directory.
 // A database is never created here: a missing file is an error. A file
 // without write permission opens read-only.
-class Connection
+class Connection final
 {
 public:
     // Throws AppError naming the file or the server: missing, not a regular
@@ -65,7 +65,7 @@ private:
 };
 
 // A prepared statement on a Connection. Parameters are "?" or ":name".
-class Statement
+class Statement final
 {
 public:
     using Kind = CellKind;

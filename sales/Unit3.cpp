@@ -1,11 +1,13 @@
 #include "Unit3.h"
 
-#include "app/Windows.h"
 #include "catalogue/GridHighlight.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/NumberText.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
@@ -209,8 +211,8 @@ void TForm3::DBGrid1DblClick()
 
     // An empty assortment has no current record: its name and price read empty.
     const bool onRecord = ADOQuery1->isActive() && ADOQuery1->currentRow() >= 0;
-    const QString name = onRecord ? ADOQuery1->fieldText(0) : QString();
-    const QString price = onRecord ? ADOQuery1->fieldText(4) : QString();
+    const QString name = onRecord ? ADOQuery1->fieldText(Schema::kNamePosition) : QString();
+    const QString price = onRecord ? ADOQuery1->fieldText(Schema::kPricePosition) : QString();
 
     // Everything is checked before the row is appended, so a quantity or price
     // that is no number, or an amount beyond the range, leaves the cart and its

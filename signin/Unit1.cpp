@@ -1,8 +1,15 @@
 #include "Unit1.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
 #include "data/AppError.h"
+#include "map/Unit13.h"
+#include "recipes/Unit6.h"
+#include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
 #include "toolkit/MediaPlayer.h"
 #include "toolkit/ScrollBars.h"
@@ -56,7 +63,7 @@ void TForm1::FormShow()
 
 void TForm1::Button1Click()
 {
-    const QString fileName = QString::fromLatin1(Shell::kMusicFile);
+    const QString fileName = QString::fromLatin1(kMusicFile);
     QFile resource(kMusicResource);
     if (!resource.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("В программе нет ресурса «Music»."));

@@ -1,10 +1,12 @@
 #include "Unit8.h"
 
-#include "app/Windows.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
 #include "staff/Employee.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"

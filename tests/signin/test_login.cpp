@@ -1,10 +1,15 @@
 #include "support_signin.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit5.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "recipes/Unit6.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "signin/base/PasswordHash.h"
+#include "staff/Unit8.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QApplication>

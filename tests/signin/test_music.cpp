@@ -2,7 +2,11 @@
 #include "support_signin.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit4.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QDir>
@@ -26,7 +30,7 @@ private Q_SLOTS:
     {
         SignInApp app({}, [] {
             // an older file of that name is replaced
-            QFile old(QString::fromLatin1(Shell::kMusicFile));
+            QFile old(QString::fromLatin1(kMusicFile));
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         });
@@ -34,7 +38,7 @@ private Q_SLOTS:
         QVERIFY2(app.script().prompts().isEmpty(), qPrintable(app.script().report()));
         const QByteArray track = resourceBytes();
         QVERIFY(track.size() > 100000);
-        QFile written(QString::fromLatin1(Shell::kMusicFile));
+        QFile written(QString::fromLatin1(kMusicFile));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), track);
         QCOMPARE(Form1->MediaPlayer1->fileName(), QStringLiteral("Music.mp3"));
@@ -112,7 +116,7 @@ private Q_SLOTS:
     // goes on, and pause and resume then report that no device is open.
     void aStartFailureIsShownAndStartUpGoesOn()
     {
-        SignInApp app({}, [] { QVERIFY(QDir().mkdir(QString::fromLatin1(Shell::kMusicFile))); });
+        SignInApp app({}, [] { QVERIFY(QDir().mkdir(QString::fromLatin1(kMusicFile))); });
         QVERIFY(app.started());
         QVERIFY(Form16 && Form2->isVisible());
         QCOMPARE(app.script().prompts().size(), 1);
@@ -138,10 +142,10 @@ private Q_SLOTS:
     {
         SignInApp app;
         QVERIFY(app.started());
-        QVERIFY(QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(QFile::exists(QString::fromLatin1(kMusicFile)));
         Form2->Button2->click();
         QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::NotOpen);
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
     }
 };
 
