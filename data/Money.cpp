@@ -250,8 +250,24 @@ ExactAmount Money::tenth() const
     return ExactAmount(m_cents, 3);
 }
 
+namespace {
+
+// QVariant's toDouble() and toString() then work on a cell as on any number.
+void registerConverters()
+{
+    static const bool done = [] {
+        QMetaType::registerConverter<ExactAmount, double>(&ExactAmount::toDouble);
+        QMetaType::registerConverter<ExactAmount, QString>(&ExactAmount::toText);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
 ExactAmount::ExactAmount(qint64 units, int scale) : m_units(units), m_scale(scale)
 {
+    registerConverters();
     while (m_scale > 0 && m_units % 10 == 0) {
         m_units /= 10;
         --m_scale;

@@ -359,9 +359,10 @@ private:
     {
         PGconn *c = m_engine.session();
         const int n = int(m_values.size());
-        std::vector<const char *> values(size_t(n));
-        std::vector<int> lengths(size_t(n)), formats(size_t(n));
-        std::vector<Oid> types(size_t(n));
+        const auto count = size_t(n);
+        std::vector<const char *> values(count);
+        std::vector<int> lengths(count), formats(count);
+        std::vector<Oid> types(count);
         for (int i = 0; i < n; ++i) {
             values[size_t(i)] = m_null[size_t(i)] ? nullptr : m_values[size_t(i)].constData();
             lengths[size_t(i)] = int(m_values[size_t(i)].size());
