@@ -294,7 +294,8 @@ void Dataset::open()
     const QString readSql = !asked.isEmpty() && table.isEmpty()
                                 ? QStringLiteral("SELECT * FROM ") + StatementText::quoteIdentifier(info.name)
                             : table.isEmpty() ? d->sql
-                                              : QStringLiteral("SELECT %1, %2 FROM %3")
+                                              // In identity order on every engine, as the files deliver them.
+                                              : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
                                                     .arg(info.identity, info.columns,
                                                          StatementText::quoteIdentifier(table));
     Statement st(conn, readSql);

@@ -562,6 +562,10 @@ void PgEngine::connect()
         dropSession();
         throw unreachable(reason);
     }
+    // The server's notices ("table does not exist, skipping") are for a
+    // console; the program reports what matters itself.
+    PQsetNoticeProcessor(
+        c, [](void *, const char *) {}, nullptr);
     const QDeadlineTimer deadline(kConnectTimeoutMs);
     PostgresPollingStatusType st = PGRES_POLLING_WRITING;
     while (st != PGRES_POLLING_OK) {
