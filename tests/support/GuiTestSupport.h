@@ -18,6 +18,7 @@ void initGui();
 #define SDOBNICA_TEST_MAIN(TestObject)                                                                                 \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        TestSupport::isolateHome();                                                                                    \
         QApplication app(argc, argv);                                                                                  \
         TestSupport::initGui();                                                                                        \
         TestObject tc;                                                                                                 \
