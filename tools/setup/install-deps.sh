@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n qt6-image-formats-plugins libgl-dev libsqlite3-dev
   libpq-dev postgresql
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qt6-base-private-dev openssl
   xvfb xauth xdotool poppler-utils
 )
 
