@@ -4,6 +4,7 @@
 
 #include "data/AppError.h"
 #include "toolkit/Application.h"
+#include "toolkit/Browser.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
@@ -23,6 +24,9 @@ void initApplication()
     // Windows play their music on a device without sound; the media player's
     // own tests choose the real one.
     ScriptedMediaDevice::install();
+    // The browser engine module is built beside the program, not the tests.
+    if (!buildDir().isEmpty())
+        Browser::setEngineDirectories({buildDir()});
 }
 
 WorkDir::WorkDir() : m_previous(QDir::currentPath())

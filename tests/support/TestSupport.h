@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/Application.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,6 +41,7 @@ QString buildDir();                   // the CMake build folder
 #define SDOBNICA_TEST_MAIN(TestObject)                                                             \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
+        prepareEnvironment(); /* before QApplication, as the program does */                       \
         QApplication app(argc, argv);                                                              \
         TestSupport::initApplication();                                                            \
         TestObject tc;                                                                             \
