@@ -2,13 +2,14 @@
 
 #include "data/AppError.h"
 #include "data/Dataset.h"
+#include "data/Quote.h"
 
 
 int searchNext(Dataset &dataset, const QString &field, const QString &text, const std::function<bool()> &finished)
 {
     const int column = dataset.fieldIndex(field);
     if (column < 0)
-        throw AppError(QStringLiteral("В таблице нет столбца «%1».").arg(field));
+        throw AppError(QStringLiteral("В таблице нет столбца %1.").arg(Quote::guillemets(field)));
     const int start = dataset.recNo(); // 1-based; -1 when there is no current record
     int row = dataset.findText(column, text, start > 0 ? start : 0);
     while (row < 0) {

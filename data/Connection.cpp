@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/DateText.h"
+#include "data/Quote.h"
 
 #include <QDate>
 #include <QDir>
@@ -16,7 +17,7 @@ constexpr int kBusyTimeoutMs = 5000;
 
 QString quoted(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
+    return Quote::guillemets(name);
 }
 
 bool hasWritePermission(const QFileInfo &info)

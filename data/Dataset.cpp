@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DateText.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
 
 #include <QDate>
 #include <QFile>
@@ -18,7 +19,7 @@ using FieldType = Dataset::FieldType;
 
 QString quoted(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
+    return Quote::guillemets(name);
 }
 
 QString quoteIdent(const QString &name)
@@ -194,7 +195,7 @@ bool isNumber(const QVariant &v)
 
 AppError notADate(const QString &text)
 {
-    return AppError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
 const QString kConflict = QStringLiteral(

@@ -1,6 +1,7 @@
 #include "MediaPlayer.h"
 
 #include "data/AppError.h"
+#include "data/Quote.h"
 
 #include <QAudioOutput>
 #include <QDeadlineTimer>
@@ -154,7 +155,7 @@ void MediaPlayer::open()
     const QString path = QFileInfo(m_fileName).absoluteFilePath();
     const QString shown = QDir::toNativeSeparators(m_fileName);
     if (m_fileName.isEmpty() || !QFileInfo(path).isFile())
-        throw AppError(QStringLiteral("Не удалось открыть «%1»: файл не найден.").arg(shown));
+        throw AppError(QStringLiteral("Не удалось открыть %1: файл не найден.").arg(Quote::guillemets(shown)));
 
     // The device loads asynchronously; wait here until it has decided so that
     // a file no device can play fails now, at the open. Events are processed
@@ -189,7 +190,7 @@ void MediaPlayer::open()
             error = timedOut ? QStringLiteral("проигрыватель не ответил")
                              : QStringLiteral("формат файла не поддерживается");
         m_device->setSource(QString());
-        throw AppError(QStringLiteral("Не удалось открыть «%1» для воспроизведения: %2").arg(shown, error));
+        throw AppError(QStringLiteral("Не удалось открыть %1 для воспроизведения: %2").arg(Quote::guillemets(shown), error));
     }
     m_open = true;
     Q_EMIT modeChanged(mode());
