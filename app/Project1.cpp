@@ -1,5 +1,5 @@
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "signin/Unit2.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>

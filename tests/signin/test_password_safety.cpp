@@ -1,6 +1,7 @@
 #include "support_signin.h"
 
-#include "app/Windows.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
 
 #include <QFile>
 #include <QKeyEvent>
