@@ -103,7 +103,7 @@ private Q_SLOTS:
 #ifndef Q_OS_LINUX
         QSKIP("reads the process's memory map from /proc");
 #endif
-        SignInApp app(Staff{{1, QStringLiteral("Петрова"), QStringLiteral("Анна"), stored()}});
+        AppFixture app(signInWith(Staff{{1, QStringLiteral("Петрова"), QStringLiteral("Анна"), stored()}}));
         QVERIFY(app.started());
         const std::string utf8 = password();
         QCOMPARE(copiesInMemory(utf8), 0);
@@ -130,9 +130,10 @@ private Q_SLOTS:
     {
         const QString crafted = QStringLiteral("pbkdf2-sha256$10000000$bWVtb3J5LXRlc3Qtc2FsdA==$") +
                                 QString::fromLatin1(QByteArray(64, 'k').toBase64());
-        SignInApp app(Staff{{1, QStringLiteral("Петрова"), QStringLiteral("Анна"), crafted}});
+        AppFixture app(signInWith(Staff{{1, QStringLiteral("Петрова"), QStringLiteral("Анна"), crafted}}));
         QVERIFY(app.started());
-        app.logIn(0, QStringLiteral("anything"));
+        app.script().pushButton(Dialogs::Button::Ok);
+        logIn(0, QStringLiteral("anything"));
         QCOMPARE(app.script().prompts().size(), 1);
         const QString shown = app.script().lastPrompt().text;
         QVERIFY2(shown.contains(QStringLiteral("слишком много времени")), qPrintable(shown));
