@@ -97,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(QuoteTest)
+SDOBNICA_CORE_TEST_MAIN(QuoteTest)
 #include "test_quote.moc"
