@@ -235,20 +235,16 @@ public:
     [[noreturn]] void fail(int rc)
     {
         const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        const QString file = quoted(native(m_path));
+        const QString what = QStringLiteral("нового файла %1 в папке %2")
+                                 .arg(quoted(m_label), quoted(native(QFileInfo(m_path).absolutePath())));
         switch (rc & 0xff) {
         case SQLITE_FULL:
-            throw AppError(QStringLiteral("Недостаточно места на диске для нового файла %1 (%2): ничего не изменено.")
-                               .arg(file, m_label));
-        case SQLITE_IOERR:
-        case SQLITE_CANTOPEN:
-        case SQLITE_READONLY:
-        case SQLITE_PERM:
-            throw AppError(QStringLiteral("Не удалось записать новый файл %1 (%2): %3. Ничего не изменено.")
-                               .arg(file, m_label, detail));
+            throw AppError(QStringLiteral("Недостаточно места на диске для %1: преобразование не выполнено, ничего не "
+                                          "изменено.")
+                               .arg(what));
         default:
-            throw AppError(
-                QStringLiteral("Ошибка при записи нового файла %1 (%2): %3. Ничего не изменено.").arg(file, m_label, detail));
+            throw AppError(QStringLiteral("Ошибка записи %1: %2. Преобразование не выполнено, ничего не изменено.")
+                               .arg(what, detail));
         }
     }
 
@@ -531,8 +527,7 @@ private:
 
     void copyRows(Jet::Table &table)
     {
-        const QString label = QStringLiteral("таблица %1").arg(quoted(m_target.table));
-        AsideDatabase db(m_aside, label);
+        AsideDatabase db(m_aside, m_target.file);
         db.exec("BEGIN");
         db.exec(m_ddl);
         QStringList names;
