@@ -1,6 +1,6 @@
 #include "app/AccessStartup.h"
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "signin/Unit2.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>

@@ -3,9 +3,10 @@
 #include "TestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "signin/Unit2.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>

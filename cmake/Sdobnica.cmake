@@ -1,44 +1,41 @@
-# Shared CMake helpers. Every folder is a static library built from the sources
-# it holds, so adding a file needs no edit here.
+# Shared CMake helpers. Sources are listed by name, so that a new file shows in
+# the CMake diff of the change that adds it.
 
-set(SDOBNICA_WINDOW_LIBS "" CACHE INTERNAL "")
-
-# sdobnica_library(<name> [WINDOWS] [DEPS ...])
+# sdobnica_library(<name> SOURCES ... [DEPS ...]): one folder's non-window code.
 function(sdobnica_library name)
-  cmake_parse_arguments(ARG "WINDOWS" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  if(ARG_WINDOWS)
-    add_dependencies(${name} forms)
-    target_include_directories(${name} PUBLIC ${SDOBNICA_FORMS_INCLUDE})
-    set(SDOBNICA_WINDOW_LIBS ${SDOBNICA_WINDOW_LIBS} ${name} CACHE INTERNAL "")
-  endif()
 endfunction()
 
-function(sdobnica_link_windows)
-  foreach(lib IN LISTS SDOBNICA_WINDOW_LIBS)
-    set(others ${SDOBNICA_WINDOW_LIBS})
-    list(REMOVE_ITEM others ${lib})
-    target_link_libraries(${lib} PUBLIC ${others})
-  endforeach()
+# sdobnica_windows(SOURCES ... [DEPS ...]): adds one folder's windows to the one
+# `windows` library (declared in the top CMakeLists.txt). The windows reach each
+# other through their global references, so they cannot be separate libraries.
+function(sdobnica_windows)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  target_sources(windows PRIVATE ${ARG_SOURCES})
+  target_link_libraries(windows PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Registers one test executable per tests/<dir>/test_*.cpp. Tests run offscreen,
-# in test mode for standard paths, under a pinned comma-decimal locale.
-# sdobnica_tests(LIBS ... [LABELS ...] [ENV ...])
+# Registers one test executable per listed test_*.cpp, each built with the
+# folder's SUPPORT sources. Tests run offscreen, in test mode for standard
+# paths, under a pinned comma-decimal locale.
+# sdobnica_tests(TESTS ... [SUPPORT ...] LIBS ... [LABELS ...] [ENV ...])
 function(sdobnica_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  cmake_parse_arguments(ARG "" "" "TESTS;SUPPORT;LIBS;LABELS;ENV" ${ARGN})
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp
-                                    ${CMAKE_CURRENT_SOURCE_DIR}/support_*.h)
-  foreach(src IN LISTS tests)
+  # A test file left out of the list would silently never run.
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST ARG_TESTS)
+      message(FATAL_ERROR "tests/${dir}/${file} is not listed in tests/${dir}/CMakeLists.txt")
+    endif()
+  endforeach()
+  foreach(src IN LISTS ARG_TESTS)
     get_filename_component(base ${src} NAME_WE)
     set(target ${dir}_${base})
-    add_executable(${target} ${src} ${extra})
+    add_executable(${target} ${src} ${ARG_SUPPORT})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Test code gains nothing from optimisation and compiles far faster without.

@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 // used, resolved against the current working directory. A database is never
 // created here: a missing file is an error. A file without write permission
 // opens read-only.
-class Connection
+class Connection final
 {
 public:
     // Throws AppError naming the file: missing, an Access file, not a database.
@@ -53,7 +53,7 @@ private:
 };
 
 // A prepared statement on a Connection.
-class Statement
+class Statement final
 {
 public:
     enum class Kind { Null, Integer, Float, Text, Blob };

@@ -1,8 +1,20 @@
 #include "TestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit14.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
 #include "data/Dataset.h"
+#include "map/Unit13.h"
+#include "recipes/Unit6.h"
+#include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
+#include "staff/Unit8.h"
 #include "toolkit/DialogScript.h"
 
 #include <QAbstractButton>
@@ -11,11 +23,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QFile>
 #include <QSettings>
+#include <QTextEdit>
 #include <QTimer>
 
 // The window shell: creation order, what is visible when, and every edge of
@@ -303,7 +315,7 @@ private Q_SLOTS:
 
     void form16IsModalWithoutCloseBoxAndEscapeExits()
     {
-        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QFile music(QString::fromLatin1(kMusicFile));
         QVERIFY(music.open(QIODevice::WriteOnly));
         music.close();
         showOnly(Form1);
@@ -315,7 +327,7 @@ private Q_SLOTS:
         });
         Form1->exit->click();
         QCOMPARE(Form16->result(), int(QDialog::Rejected));
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
         QVERIFY(!(Form16->windowFlags() & Qt::WindowCloseButtonHint));
     }
@@ -323,11 +335,11 @@ private Q_SLOTS:
     void closingTheLoginWindowRunsTheExitSequence()
     {
         logInAs("Dadad Dava");
-        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QFile music(QString::fromLatin1(kMusicFile));
         QVERIFY(music.open(QIODevice::WriteOnly));
         music.close();
         Form2->close();
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
     }
 

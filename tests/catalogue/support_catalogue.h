@@ -3,7 +3,6 @@
 #include "TestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DialogScript.h"

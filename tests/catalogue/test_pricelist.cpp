@@ -1,6 +1,9 @@
 #include "support_catalogue.h"
 
 #include "catalogue/PriceSearch.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
+#include "signin/Unit1.h"
 
 using Dialogs::Button;
 

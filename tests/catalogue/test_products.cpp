@@ -1,6 +1,11 @@
 #include "support_catalogue.h"
 
+#include "catalogue/Unit14.h"
+#include "catalogue/Unit5.h"
 #include "data/DateText.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
 
 using Dialogs::Button;
 

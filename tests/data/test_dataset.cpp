@@ -456,6 +456,38 @@ private Q_SLOTS:
                  QStringLiteral("Досжан"));
     }
 
+    // A date column holding text that is no date: shown as stored, and the
+    // record stays editable because the check compares the stored text.
+    void malformedStoredDate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("letter in the year") << "202x-05-01";
+        QTest::newRow("letter in the day") << "2024-05-x1";
+        QTest::newRow("no date at all") << "вчера";
+        QTest::newRow("month 13") << "2024-13-01";
+    }
+    void malformedStoredDate()
+    {
+        QFETCH(QString, stored);
+        exec(assortmentFile(), QStringLiteral("UPDATE Ассортимент SET Дата_изготовления = ? WHERE rowid = 1"), {stored});
+        Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        ds.open();
+        QCOMPARE(ds.fieldText(Schema::kMadeOn), stored);
+        QCOMPARE(ds.text(0, ds.fieldIndex(Schema::kMadeOn)), stored);
+        QCOMPARE(ds.fieldValue(Schema::kMadeOn), QVariant(stored));
+        ds.edit();
+        ds.setFieldText(Schema::kMaker, QStringLiteral("Новый цех"));
+        ds.post();
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1")).toString(),
+                 QStringLiteral("Новый цех"));
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT Дата_изготовления FROM Ассортимент WHERE rowid = 1"))
+                     .toString(),
+                 stored);
+        QCOMPARE(ds.fieldText(Schema::kMadeOn), stored);
+        ds.remove();
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 1")).toInt(), 0);
+    }
+
     void parameterisedLookupIsReadOnly()
     {
         Dataset ds(Schema::kStaffConnection);

@@ -1,8 +1,9 @@
 #include "support_sales.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
+#include "sales/Unit3.h"
+#include "signin/Unit2.h"
 
 #include <QTreeWidget>
 #include <sqlite3.h>

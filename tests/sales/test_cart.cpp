@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 #include "support_sales.h"
 
-#include "app/Windows.h"
 #include "data/Dataset.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "staff/Unit8.h"
 
 #include <QApplication>
 #include <QHeaderView>

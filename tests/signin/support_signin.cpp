@@ -1,9 +1,9 @@
 #include "support_signin.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit2.h"
 
 void writeStaff(const Staff &rows)
 {

@@ -1,14 +1,20 @@
 #include "support_signin.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit5.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "recipes/Unit6.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "signin/base/PasswordHash.h"
+#include "staff/Unit8.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 // The login window: its lists, the password check with its refusals in their
 // order, the administrator gate, switch user and the cashier line.
@@ -326,6 +332,25 @@ private Q_SLOTS:
         // every show refills the list only once
         Form16->sBitBtn1->click();
         QCOMPARE(Form2->ComboBox1->count(), 3);
+    }
+
+    // The walk that fills the list does not drag the staff grid through every
+    // record: it moves once, to the record the walk ends on.
+    void theListWalkMovesTheStaffGridOnce()
+    {
+        SignInApp app({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Ли", "Вера", "c"),
+                       row(4, "Орлова", "Ева", "d")});
+        QVERIFY(app.started());
+        app.logIn(0, QStringLiteral("a"));
+        Form8->ADOQuery1->first();
+        QCOMPARE(Form8->DBGrid1->currentIndex().row(), 0);
+        QSignalSpy moves(Form8->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged);
+        Form16->sBitBtn1->click();
+        QCOMPARE(Form2->ComboBox1->count(), 4);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(Form8->ADOQuery1->currentRow(), 3);
+        QCOMPARE(Form8->DBGrid1->currentIndex().row(), 3);
+        QCOMPARE(Form8->DBGrid1->indicatorText(3), QStringLiteral("▶"));
     }
 
     void aSurnameFilterNarrowsTheListAndKeepsEachKey()

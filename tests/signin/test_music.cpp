@@ -2,11 +2,16 @@
 #include "support_signin.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit4.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 // The main menu's music: written at start and played, paused and resumed by
 // the menu's buttons, on the scripted device (the player itself is tested on
@@ -26,7 +31,7 @@ private Q_SLOTS:
     {
         SignInApp app({}, [] {
             // an older file of that name is replaced
-            QFile old(QString::fromLatin1(Shell::kMusicFile));
+            QFile old(QString::fromLatin1(kMusicFile));
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
         });
@@ -34,11 +39,16 @@ private Q_SLOTS:
         QVERIFY2(app.script().prompts().isEmpty(), qPrintable(app.script().report()));
         const QByteArray track = resourceBytes();
         QVERIFY(track.size() > 100000);
-        QFile written(QString::fromLatin1(Shell::kMusicFile));
+        QFile written(QString::fromLatin1(kMusicFile));
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), track);
         QCOMPARE(Form1->MediaPlayer1->fileName(), QStringLiteral("Music.mp3"));
         QVERIFY(!Form1->MediaPlayer1->isVisible());
+        // Start-up did not wait for the device to load the track; it plays
+        // once loaded.
+        QVERIFY(Form1->MediaPlayer1->isLoading());
+        QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::Playing);
+        QTRY_VERIFY(!Form1->MediaPlayer1->isLoading());
         QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::Playing);
         QVERIFY(Form1->MediaPlayer1->length() > 60000);
         // before the login window is first shown, the music plays
@@ -52,6 +62,7 @@ private Q_SLOTS:
         SignInApp app({{1, QStringLiteral("Иванова"), QStringLiteral("Анна"), QStringLiteral("1")}});
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
+        QTRY_VERIFY(!player->isLoading());
         ScriptedMediaDevice *device = ScriptedMediaDevice::of(player);
         QVERIFY(device);
         device->elapse(1500);
@@ -88,6 +99,7 @@ private Q_SLOTS:
         SignInApp app;
         QVERIFY(app.started());
         MediaPlayer *player = Form1->MediaPlayer1;
+        QTRY_VERIFY(!player->isLoading());
         ScriptedMediaDevice *device = ScriptedMediaDevice::of(player);
         QVERIFY(device);
         device->elapse(player->length());
@@ -112,7 +124,7 @@ private Q_SLOTS:
     // goes on, and pause and resume then report that no device is open.
     void aStartFailureIsShownAndStartUpGoesOn()
     {
-        SignInApp app({}, [] { QVERIFY(QDir().mkdir(QString::fromLatin1(Shell::kMusicFile))); });
+        SignInApp app({}, [] { QVERIFY(QDir().mkdir(QString::fromLatin1(kMusicFile))); });
         QVERIFY(app.started());
         QVERIFY(Form16 && Form2->isVisible());
         QCOMPARE(app.script().prompts().size(), 1);
@@ -134,14 +146,44 @@ private Q_SLOTS:
         QVERIFY(Form1->SpeedButton8->isHidden());
     }
 
+    // No device can play the track: start-up does not wait to find out, the
+    // error is shown once it is known, and pause and resume then report that
+    // no device is open.
+    void aTrackNoDeviceCanPlayIsReportedWhenKnown()
+    {
+        ScriptedMediaDevice::install(ScriptedMediaDevice::Answer::Refuses);
+        const auto restore = qScopeGuard([] { ScriptedMediaDevice::install(); });
+        SignInApp app;
+        QVERIFY(app.started());
+        QVERIFY(app.script().prompts().isEmpty());
+        QVERIFY(Form1->MediaPlayer1->isLoading());
+        QTRY_COMPARE(app.script().prompts().size(), 1);
+        const Dialogs::Prompt failure = app.script().prompts().first();
+        QCOMPARE(failure.kind, Dialogs::Kind::Exception);
+        QVERIFY2(failure.text.contains(QStringLiteral("Music.mp3")) &&
+                     failure.text.contains(ScriptedMediaDevice::refusal()),
+                 qPrintable(failure.text));
+        QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::NotOpen);
+
+        app.script().clear();
+        Form1->show();
+        Form1->SpeedButton7->click();
+        Form1->SpeedButton8->click();
+        QCOMPARE(app.script().prompts().size(), 2);
+        for (const Dialogs::Prompt &prompt : app.script().prompts())
+            QCOMPARE(prompt.text, QStringLiteral("No MCI device open"));
+        QVERIFY(!Form1->SpeedButton7->isHidden());
+        QVERIFY(Form1->SpeedButton8->isHidden());
+    }
+
     void exitStopsTheMusicAndDeletesTheFile()
     {
         SignInApp app;
         QVERIFY(app.started());
-        QVERIFY(QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(QFile::exists(QString::fromLatin1(kMusicFile)));
         Form2->Button2->click();
         QCOMPARE(Form1->MediaPlayer1->mode(), MediaPlayer::Mode::NotOpen);
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
     }
 };
 

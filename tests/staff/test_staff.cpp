@@ -1,10 +1,16 @@
 #include "TestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "staff/Employee.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
+#include "staff/Unit8.h"
 #include "toolkit/DialogScript.h"
 
 #include <QApplication>
