@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DateText.h"
 #include "data/FilterText.h"
+#include "data/Money.h"
 #include "data/NumberText.h"
 #include "data/StatementText.h"
 
@@ -42,6 +43,7 @@ FieldType typeFromKind(Statement::Kind kind)
     case Statement::Kind::Integer:
         return FieldType::Integer;
     case Statement::Kind::Float:
+    case Statement::Kind::Decimal:
         return FieldType::Float;
     case Statement::Kind::Blob:
         return FieldType::Blob;
@@ -101,6 +103,13 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
         }
         return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
     }
+    case Statement::Kind::Decimal: {
+        int n = 0;
+        const char *p = st.columnUtf8(column, &n);
+        if (const auto amount = ExactAmount::fromStored(p, n))
+            return QVariant::fromValue(*amount);
+        return QVariant(QString::fromUtf8(p, n)); // beyond 18 digits: kept as the server wrote it
+    }
     case Statement::Kind::Blob:
         return QVariant(st.columnBlob(column));
     }
@@ -109,6 +118,8 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
 
 bool isNumber(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<ExactAmount>())
+        return true;
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -147,8 +158,11 @@ struct Dataset::Private
     // cells column by column, so that a search or filter over one column reads
     // it in one run of memory.
     QString table;
+    QString identity;   // the engine's record identity: rowid, or the server's key column
+    QString selectList; // the visible columns
     QStringList names;
     QVector<FieldType> types;
+    std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::vector<qint64> rowIds;
     std::vector<std::vector<QVariant>> cells;
@@ -268,16 +282,22 @@ void Dataset::open()
         throw AppError(QStringLiteral("Текст запроса пуст."));
 
     Connection &conn = d->ensureConnection();
-    const QString table = StatementText::wholeTableOf(d->sql);
-    if (!table.isEmpty()) {
-        // The engine matches names ignoring ASCII case only, as NOCASE does.
-        Statement exists(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') "
-                                              "AND name = ? COLLATE NOCASE"));
-        exists.bind(1, table);
-        if (!exists.step() || exists.columnInt64(0) == 0)
-            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(table)));
+    TableInfo info;
+    const QString asked = StatementText::wholeTableOf(d->sql);
+    if (!asked.isEmpty()) {
+        info = conn.table(asked);
+        if (info.name.isEmpty())
+            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(asked)));
     }
-    const QString readSql = table.isEmpty() ? d->sql : QStringLiteral("SELECT rowid, * FROM ") + StatementText::quoteIdentifier(table);
+    // A table without a record identity is read as any other query: read only.
+    const QString table = info.identity.isEmpty() ? QString() : info.name;
+    const QString readSql = !asked.isEmpty() && table.isEmpty()
+                                ? QStringLiteral("SELECT * FROM ") + StatementText::quoteIdentifier(info.name)
+                            : table.isEmpty() ? d->sql
+                                              // In identity order on every engine, as the files deliver them.
+                                              : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                                    .arg(info.identity, info.columns,
+                                                         StatementText::quoteIdentifier(table));
     Statement st(conn, readSql);
     if (table.isEmpty() && !st.isReadOnly())
         throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
@@ -288,11 +308,13 @@ void Dataset::open()
     QStringList names;
     QVector<FieldType> types;
     QVector<bool> inferred;
+    std::vector<char> exact;
     for (int c = 0; c < columns; ++c) {
         names.append(st.columnName(c + offset));
         const QString decl = st.columnDeclType(c + offset);
         types.append(decl.isEmpty() ? FieldType::Text : typeFromDecl(decl));
         inferred.append(decl.isEmpty());
+        exact.push_back(conn.isServer() && decl == QLatin1String("NUMERIC"));
     }
 
     std::vector<qint64> rowIds;
@@ -329,8 +351,11 @@ void Dataset::open()
     }
 
     d->table = table;
+    d->identity = info.identity;
+    d->selectList = info.columns;
     d->names = names;
     d->types = types;
+    d->exact = std::move(exact);
     d->columns = columns;
     d->rowIds = std::move(rowIds);
     d->cells = std::move(cells);
@@ -758,6 +783,8 @@ QVariant Dataset::convertText(const QString &name, const QString &text) const
     case FieldType::Float:
         if (text.isEmpty())
             return {};
+        if (d->exact[size_t(i)]) // an amount in tenge to the hundredth, exactly as typed
+            return QVariant::fromValue(ExactAmount::fromMoney(Money::parse(text)));
         return QVariant(NumberText::parseFloat(text));
     case FieldType::Date: {
         if (text.isEmpty())
@@ -793,6 +820,10 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
         const FieldType t = d->types[i];
         if (value.typeId() == QMetaType::QString) {
             v = convertText(name, value.toString());
+        } else if (t == FieldType::Float && d->exact[size_t(i)] && value.metaType() == QMetaType::fromType<ExactAmount>()) {
+            v = value;
+        } else if (t == FieldType::Float && d->exact[size_t(i)] && isNumber(value)) {
+            v = QVariant::fromValue(ExactAmount::fromMoney(Money::parse(NumberText::formatFloat(value.toDouble()))));
         } else if (t == FieldType::Float && isNumber(value)) {
             v = QVariant(value.toDouble());
         } else if (t == FieldType::Integer && isNumber(value)) {
@@ -842,8 +873,8 @@ bool Dataset::isModified() const
 // Reads one record of the table by rowid into a row of cells.
 std::vector<QVariant> Dataset::readRecord(qint64 rowId)
 {
-    Statement st(*d->connection, QStringLiteral("SELECT rowid, * FROM ") + StatementText::quoteIdentifier(d->table) +
-                                     QStringLiteral(" WHERE rowid = ?"));
+    Statement st(*d->connection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                                     .arg(d->identity, d->selectList, StatementText::quoteIdentifier(d->table)));
     st.bind(1, QVariant(rowId));
     if (!st.step())
         throw AppError(kConflict);
@@ -859,9 +890,10 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId)
 // "AND "c" IS ?" for every column: the row must still hold what was read.
 QString Dataset::sameAsReadCondition() const
 {
-    QString where = QStringLiteral(" WHERE rowid = ?");
+    const QString same = u' ' + d->connection->sameValue() + QStringLiteral(" ?");
+    QString where = QStringLiteral(" WHERE %1 = ?").arg(d->identity);
     for (int c = 0; c < d->columns; ++c)
-        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + QStringLiteral(" IS ?");
+        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
     return where;
 }
 
@@ -900,13 +932,25 @@ void Dataset::post()
                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(StatementText::quoteIdentifier(d->table))
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                           .arg(StatementText::quoteIdentifier(d->table), cols.join(u','), marks.join(u','));
-            Statement st(conn, sql);
+            TableInfo info;
+            info.name = d->table;
+            info.identity = d->identity;
+            const QString returning = conn.returningIdentity(info);
+            Statement st(conn, sql + returning);
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
                     st.bind(i++, d->pending[size_t(c)]);
-            st.step();
-            newRowId = conn.lastInsertRowId();
+            if (returning.isEmpty()) {
+                st.step();
+                newRowId = conn.lastInsertRowId();
+            } else {
+                if (!st.step())
+                    throw AppError(kConflict);
+                newRowId = st.columnInt64(0);
+                while (st.step()) {
+                }
+            }
             stored = readRecord(newRowId);
         } else {
             const int row = d->rowOf(d->cursor);
