@@ -330,5 +330,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(ImportTest)
+SDOBNICA_CORE_TEST_MAIN(ImportTest)
 #include "test_import.moc"

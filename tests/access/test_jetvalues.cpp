@@ -206,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(JetValuesTest)
+SDOBNICA_CORE_TEST_MAIN(JetValuesTest)
 #include "test_jetvalues.moc"
