@@ -2,6 +2,7 @@
 
 #include "DialogScript.h"
 #include "TestSupport.h"
+#include "toolkit/Application.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ void initGui();
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         TestSupport::isolateHome();                                                                                    \
+        prepareEnvironment(); /* before QApplication, as the program does */                                           \
         QApplication app(argc, argv);                                                                                  \
         TestSupport::initGui();                                                                                        \
         TestObject tc;                                                                                                 \
