@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/Fonts.h"
+
 #include <QStringList>
 
 class QApplication;
@@ -17,4 +19,3 @@ void setupApplication(QApplication &app);
 
 // Parts of setupApplication, callable on their own (tests).
 bool loadQtTranslation(QApplication &app);   // true when qtbase_ru was loaded
-QStringList registerApplicationFonts();      // families of the fonts under ":/fonts/"

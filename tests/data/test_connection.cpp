@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "support_data.h"
+#include "RawSql.h"
 
 #include "data/AppError.h"
 #include "data/Connection.h"
@@ -14,7 +14,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -316,5 +317,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestConnection)
+SDOBNICA_CORE_TEST_MAIN(TestConnection)
 #include "test_connection.moc"

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "RawSql.h"
 #include "support_data.h"
 
 #include "data/AppError.h"
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 
 using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -620,5 +623,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestDataset)
+SDOBNICA_CORE_TEST_MAIN(TestDataset)
 #include "test_dataset.moc"

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "map/MapPage.h"
 #include "support_httpserver.h"

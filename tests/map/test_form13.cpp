@@ -1,10 +1,10 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "map/MapPage.h"
 #include "map/MapTables.h"
 #include "map/Unit13.h"
 #include "support_httpserver.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 #include "toolkit/HttpClient.h"
 
 #include <QDir>

@@ -232,5 +232,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(PasswordsTest)
+SDOBNICA_CORE_TEST_MAIN(PasswordsTest)
 #include "test_passwords.moc"

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DBGrid.h"

@@ -1,5 +1,5 @@
 #include "ScriptedMediaDevice.h"
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QFile>
