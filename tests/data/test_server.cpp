@@ -1,4 +1,5 @@
 #include "PgTestServer.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include "data/AppError.h"
@@ -10,7 +11,9 @@
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ServerTool.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -222,7 +225,12 @@ private Q_SLOTS:
     void settingsKeyAndMasking()
     {
         ServerSettings::setOverride(std::nullopt);
+        // A home of its own: the settings file of test mode is shared by every test running.
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
         QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Sdobnica"), QStringLiteral("sdobnica"));
+        QVERIFY(ini.fileName().startsWith(m_dir->path()));
         ini.setValue(QLatin1String(ServerSettings::ServerKey), QStringLiteral(""));
         ini.sync();
         QCOMPARE(ServerSettings::connectionString(), QString()); // empty: the local files
@@ -468,7 +476,7 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TestSupport::initApplication();
+    TestSupport::initGui();
     if (argc == 3 && qstrcmp(argv[1], "--credit") == 0) { // one counter of the race
         ServerSettings::setOverride(qEnvironmentVariable("SDOBNICA_TEST_SERVER"));
         try {
