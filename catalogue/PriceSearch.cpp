@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Dataset.h"
+#include "data/Quote.h"
 #include "toolkit/DatasetLink.h"
 
 
@@ -9,7 +10,7 @@ int searchNext(Dataset &dataset, const QString &field, const QString &text, cons
 {
     const int column = dataset.fieldIndex(field);
     if (column < 0)
-        throw AppError(QStringLiteral("В таблице нет столбца «%1».").arg(field));
+        throw AppError(QStringLiteral("В таблице нет столбца %1.").arg(Quote::guillemets(field)));
     const int start = dataset.recNo(); // 1-based; -1 when there is no current record
     for (int from = start > 0 ? start : 0;; from = 0) {
         {

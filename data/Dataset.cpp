@@ -6,6 +6,7 @@
 #include "data/FilterText.h"
 #include "data/Money.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
 #include "data/StatementText.h"
 
 #include <QDate>
@@ -20,7 +21,7 @@ using FieldType = Dataset::FieldType;
 
 QString quoted(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
+    return Quote::guillemets(name);
 }
 
 FieldType typeFromDecl(const QString &decl)
@@ -136,7 +137,7 @@ bool isNumber(const QVariant &v)
 
 AppError notADate(const QString &text)
 {
-    return AppError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
 const QString kConflict = QStringLiteral(

@@ -1,4 +1,5 @@
 #include "data/EngineErrors.h"
+#include "data/Quote.h"
 
 #include <QRegularExpression>
 
@@ -8,7 +9,7 @@ namespace {
 
 QString q(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
+    return Quote::guillemets(name);
 }
 
 // "поля «C» таблицы «T»", "поля «C»", "таблицы «T»"

@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -52,7 +53,7 @@ Decimal parseDecimal(const QString &text)
 
     // Not reached while both read the same grammar; refuse rather than guess.
     auto fail = [&]() -> Decimal {
-        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(Quote::elided(text)));
     };
     qsizetype b = 0, e = text.size();
     while (b < e && isBlank(text[b]))
@@ -193,7 +194,7 @@ Money Money::parse(const QString &text)
 {
     qint64 cents = 0;
     if (!toCents(parseDecimal(text), &cents))
-        outOfRange(QStringLiteral("«%1»").arg(text.trimmed()));
+        outOfRange(Quote::guillemets(text.trimmed()));
     return Money(cents);
 }
 
@@ -203,7 +204,7 @@ Money Money::product(const QString &quantity, const QString &price)
     const Decimal p = parseDecimal(price);
     qint64 cents = 0;
     if (!toCents(multiply(q, p), &cents))
-        outOfRange(QStringLiteral("«%1» × «%2»").arg(quantity.trimmed(), price.trimmed()));
+        outOfRange(Quote::guillemets(quantity.trimmed()) + QStringLiteral(" × ") + Quote::guillemets(price.trimmed()));
     return Money(cents);
 }
 

@@ -4,6 +4,7 @@
 #include "data/DateText.h"
 #include "data/EngineErrors.h"
 #include "data/Money.h"
+#include "data/Quote.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,7 +21,7 @@ constexpr int kBusyTimeoutMs = 5000;
 
 QString quoted(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
+    return Quote::guillemets(name);
 }
 
 bool hasWritePermission(const QFileInfo &info)

@@ -1,6 +1,7 @@
 #include "MediaPlayer.h"
 
 #include "data/AppError.h"
+#include "data/Quote.h"
 
 #include <QAudioOutput>
 #include <QDir>
@@ -164,7 +165,7 @@ void MediaPlayer::open()
     const QString path = QFileInfo(m_fileName).absoluteFilePath();
     if (m_fileName.isEmpty() || !QFileInfo(path).isFile())
         throw AppError(
-            QStringLiteral("Не удалось открыть «%1»: файл не найден.").arg(QDir::toNativeSeparators(m_fileName)));
+            QStringLiteral("Не удалось открыть %1: файл не найден.").arg(Quote::guillemets(QDir::toNativeSeparators(m_fileName))));
 
     // Setting up GStreamer and reading the track take tens of milliseconds
     // each: both happen after the caller has gone on, from the event loop,
@@ -229,8 +230,8 @@ void MediaPlayer::fail(QString reason)
         },
         Qt::QueuedConnection);
     Q_EMIT modeChanged(Mode::NotOpen);
-    Q_EMIT failed(QStringLiteral("Не удалось открыть «%1» для воспроизведения: %2")
-                      .arg(QDir::toNativeSeparators(m_fileName), reason));
+    Q_EMIT failed(QStringLiteral("Не удалось открыть %1 для воспроизведения: %2")
+                      .arg(Quote::guillemets(QDir::toNativeSeparators(m_fileName)), reason));
 }
 
 void MediaPlayer::requireOpen() const
