@@ -38,21 +38,6 @@ FieldType typeFromDecl(const QString &decl)
     return FieldType::Float; // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL, MONEY...
 }
 
-FieldType typeFromKind(Statement::Kind kind)
-{
-    switch (kind) {
-    case Statement::Kind::Integer:
-        return FieldType::Integer;
-    case Statement::Kind::Float:
-    case Statement::Kind::Decimal:
-        return FieldType::Float;
-    case Statement::Kind::Blob:
-        return FieldType::Blob;
-    default:
-        return FieldType::Text;
-    }
-}
-
 // Shares the text of repeated short values (makers, vocabularies): one string
 // for the whole column instead of one per record. A column with too many
 // different values stops using it.
