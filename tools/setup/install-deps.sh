@@ -11,6 +11,7 @@ packages=(
   libpq-dev postgresql
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth xdotool poppler-utils
+  libxcb1-dev # the start-up benchmark watches its windows through xcb
 )
 
 missing=()
