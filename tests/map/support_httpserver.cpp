@@ -1,18 +1,30 @@
 #include "support_httpserver.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
-LocalHttpServer::LocalHttpServer()
+LocalHttpServer::LocalHttpServer(const QSslConfiguration *tls) : m_tls(tls != nullptr)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (tls) {
+        auto secure = std::make_unique<QSslServer>();
+        secure->setSslConfiguration(*tls);
+        m_server = std::move(secure);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // A TLS server offers a connection only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("cannot listen on 127.0.0.1");
 }
 
 QUrl LocalHttpServer::url(const QByteArray &target) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(QString::fromLatin1(target)));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(QLatin1String(m_tls ? "https" : "http"))
+                    .arg(port())
+                    .arg(QString::fromLatin1(target)));
 }
 
 void LocalHttpServer::redirectChain(int count, const QByteArray &target)
@@ -29,7 +41,7 @@ void LocalHttpServer::redirectChain(int count, const QByteArray &target)
 
 void LocalHttpServer::onConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { m_sent += bytes; });
         auto buffer = std::make_shared<QByteArray>();

@@ -3,6 +3,7 @@
 #include "ScriptedMediaDevice.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/Browser.h"
 
 namespace TestSupport {
 
@@ -14,6 +15,9 @@ void initGui()
     // Windows play their music on a device without sound; the media player's
     // own tests choose the real one.
     ScriptedMediaDevice::install();
+    // The browser engine module is built beside the program, not the tests.
+    if (!buildDir().isEmpty())
+        Browser::setEngineDirectories({buildDir()});
     static StrictScript strict;
     Dialogs::installScript(&strict);
 }

@@ -2,6 +2,7 @@
 
 #include "DialogScript.h"
 #include "TestSupport.h"
+#include "toolkit/Application.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ void initGui();
 #define SDOBNICA_TEST_MAIN(TestObject)                                                                                 \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        TestSupport::isolateHome();                                                                                    \
+        prepareEnvironment(); /* before QApplication, as the program does */                                           \
         QApplication app(argc, argv);                                                                                  \
         TestSupport::initGui();                                                                                        \
         TestObject tc;                                                                                                 \
