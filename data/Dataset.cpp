@@ -5,6 +5,7 @@
 #include "data/DateText.h"
 #include "data/FilterText.h"
 #include "data/NumberText.h"
+#include "data/ShownText.h"
 #include "data/StatementText.h"
 
 #include <QDate>
@@ -593,7 +594,7 @@ QVariant Dataset::fieldValue(const QString &name) const
 
 QString Dataset::fieldText(int index) const
 {
-    return displayText(fieldValue(index), d->types[requireFieldIndex(index)]);
+    return ShownText::of(fieldValue(index), d->types[requireFieldIndex(index)]);
 }
 
 QString Dataset::fieldText(const QString &name) const
@@ -633,7 +634,7 @@ QString Dataset::text(int row, int column) const
 {
     if (column < 0 || column >= d->columns)
         return {};
-    return displayText(value(row, column), d->types[column]);
+    return ShownText::of(value(row, column), d->types[column]);
 }
 
 int Dataset::findText(int column, const QString &text, int fromRow) const
@@ -641,19 +642,17 @@ int Dataset::findText(int column, const QString &text, int fromRow) const
     if (!d->active || column < 0 || column >= d->columns)
         return -1;
     const int count = d->delivered();
-    const FieldType type = d->types[column];
-    const QMetaType stringType = QMetaType::fromType<QString>();
+    const ShownText::Matcher matcher(text, d->types[column]);
     const std::vector<QVariant> &cells = d->cells[size_t(column)];
-    for (int row = std::max(fromRow, 0); row < count; ++row) {
-        const QVariant &cell = cells[size_t(d->rowOf(row))];
-        if (type == FieldType::Text && cell.metaType() == stringType) {
-            const QString &value = *static_cast<const QString *>(cell.constData());
-            if (value.size() == text.size() && value == text)
+    if (!d->viewActive) {
+        for (int row = std::max(fromRow, 0); row < count; ++row)
+            if (matcher.matches(cells[size_t(row)]))
                 return row;
-        } else if (displayText(cell, type) == text) {
-            return row;
-        }
+        return -1;
     }
+    for (int row = std::max(fromRow, 0); row < count; ++row)
+        if (matcher.matches(cells[size_t(d->view[size_t(row)])]))
+            return row;
     return -1;
 }
 
@@ -666,31 +665,7 @@ qint64 Dataset::rowId(int row) const
 
 QString Dataset::displayText(const QVariant &value, FieldType type)
 {
-    if (!value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return NumberText::formatFloat(value.toDouble());
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-        return type == FieldType::Float ? NumberText::formatFloat(value.toDouble())
-                                        : NumberText::formatInt(value.toLongLong());
-    case QMetaType::QDate:
-        return DateText::toDisplay(value.toDate());
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(value.toByteArray());
-    case QMetaType::QString:
-        if (type == FieldType::Date) {
-            if (const auto date = DateText::parseStored(value.toString()))
-                return DateText::toDisplay(*date);
-        }
-        return value.toString();
-    default:
-        return value.toString();
-    }
+    return ShownText::of(value, type);
 }
 
 // Editing

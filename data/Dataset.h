@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/FieldType.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ class Dataset final : public QObject
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Insert, Edit };
-    enum class FieldType { Integer, Float, Text, Date, Blob };
+    using FieldType = ::FieldType;
 
     // connectionText: "...;Data Source=<file>;..." resolved against the current
     // working directory when the dataset opens.
