@@ -263,6 +263,14 @@ void Statement::bind(int index, const QVariant &value)
         m_connection.fail(rc);
 }
 
+void Statement::bindText(int index, QByteArrayView bytes)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, bytes.isEmpty() ? "" : bytes.data(),
+                                       sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        m_connection.fail(rc);
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
@@ -67,6 +68,8 @@ public:
     QString parameterName(int index) const; // 1-based, with its ':' prefix; empty for '?'
     // Null QVariant binds NULL; QDate binds its stored text.
     void bind(int index, const QVariant &value); // 1-based
+    // Text exactly as these bytes, which need not be UTF-8 (legacy 8-bit text).
+    void bindText(int index, QByteArrayView bytes);
     // True while a row is available; false when done. Throws on failure.
     bool step();
     void reset();

@@ -2,6 +2,8 @@
 
 #include "data/FieldType.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -158,7 +160,8 @@ private:
     void setState(State state);
     // Moving away from a pending record posts it when changed, else drops it.
     void checkBrowseMode();
-    std::vector<QVariant> readRecord(qint64 rowId);
+    void setPending(int column, QVariant value);
+    std::vector<QVariant> readRecord(qint64 rowId, QHash<int, QByteArray> *stored);
     QString sameAsReadCondition() const;
     void bindAsRead(Statement &statement, int firstIndex, int row) const;
     FilterValue compileFilter() const;

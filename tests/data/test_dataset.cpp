@@ -488,6 +488,78 @@ private Q_SLOTS:
         QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 1")).toInt(), 0);
     }
 
+    // Files converted by other tools hold legacy 8-bit text. Such a record is
+    // shown readably and can be edited and deleted; an untouched field keeps
+    // its bytes, a changed one is written as UTF-8.
+    void legacyEightBitText()
+    {
+        const QByteArray maker("\xc1\xf3\xeb\xee\xf7\xed\xe0\xff \xb9" "1"); // "Булочная №1" in Windows-1251
+        const QString makerText = QStringLiteral("Булочная №1");
+        const QString makerOf = QStringLiteral("SELECT typeof(Изготовитель) || ':' || hex(Изготовитель) "
+                                               "FROM Ассортимент WHERE rowid = ?");
+        for (const int row : {1, 2})
+            exec(assortmentFile(), QStringLiteral("UPDATE Ассортимент SET Изготовитель = CAST(? AS TEXT) WHERE rowid = ?"),
+                 {maker, row});
+        const QString storedAsRead = QStringLiteral("text:") + QString::fromLatin1(maker.toHex().toUpper());
+        QCOMPARE(scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
+
+        Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        ds.open();
+        const int makerColumn = ds.fieldIndex(Schema::kMaker);
+        QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
+        QCOMPARE(ds.findText(makerColumn, makerText, 0), 0);
+
+        // Another field edited, as the edit dialog does it: every field written
+        // back with the text it shows.
+        ds.edit();
+        ds.setFieldText(Schema::kName, QStringLiteral("Слойка"));
+        ds.setFieldText(Schema::kMaker, makerText);
+        ds.post();
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT Наименование FROM Ассортимент WHERE rowid = 1")).toString(),
+                 QStringLiteral("Слойка"));
+        QCOMPARE(scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
+        QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
+
+        // Edited again after the post re-read it: still the stored bytes.
+        ds.edit();
+        ds.setFieldText(Schema::kPrice, QStringLiteral("99"));
+        ds.post();
+        QCOMPARE(scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
+
+        // The legacy field itself changed: written as UTF-8.
+        ds.edit();
+        ds.setFieldText(Schema::kMaker, QStringLiteral("Булочная №2"));
+        ds.post();
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1")).toString(),
+                 QStringLiteral("Булочная №2"));
+
+        // The other legacy record can be deleted.
+        ds.setRecNo(2);
+        QCOMPARE(ds.currentRowId(), 2);
+        QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
+        ds.remove();
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 2")).toInt(), 0);
+        QCOMPARE(ds.recordCount(), DbTool::demoProductCount() - 1);
+    }
+
+    // Text that begins with a byte order mark loses it when read as UTF-8:
+    // the record must still be editable.
+    void byteOrderMarkText()
+    {
+        const QByteArray maker("\xef\xbb\xbf" "Цех");
+        exec(assortmentFile(), QStringLiteral("UPDATE Ассортимент SET Изготовитель = CAST(? AS TEXT) WHERE rowid = 1"),
+             {maker});
+        Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        ds.open();
+        QCOMPARE(ds.fieldText(Schema::kMaker), QStringLiteral("Цех"));
+        ds.edit();
+        ds.setFieldText(Schema::kName, QStringLiteral("Слойка"));
+        ds.post();
+        QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT hex(Изготовитель) FROM Ассортимент WHERE rowid = 1"))
+                     .toString(),
+                 QString::fromLatin1(maker.toHex().toUpper()));
+    }
+
     void parameterisedLookupIsReadOnly()
     {
         Dataset ds(Schema::kStaffConnection);
