@@ -149,6 +149,12 @@ int Connection::changes() const
     return sqlite3_changes(m_db);
 }
 
+qint64 Connection::dataVersion()
+{
+    Statement st(*this, QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.columnInt64(0) : 0;
+}
+
 void Connection::requireWritable() const
 {
     if (m_readOnly)

@@ -39,6 +39,10 @@ public:
     bool inTransaction() const;
     qint64 lastInsertRowId() const;
     int changes() const;
+    // Differs from the value the previous call on this connection gave when
+    // another connection or program has committed to the database since;
+    // equal values mean nothing changed in between. Own commits do not count.
+    qint64 dataVersion();
 
     // Throws AppError with a Russian text for an engine result code.
     [[noreturn]] void fail(int rc) const;

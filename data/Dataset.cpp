@@ -60,7 +60,8 @@ struct Dataset::Private
     bool active = false;
     State state = State::Inactive;
 
-    // Columns of the last open (kept when closed) and the records read.
+    // Columns of the last open (kept when closed) and the records read, shared
+    // with other datasets on the same table until this one changes them.
     QString table;
     QStringList names;
     QVector<FieldType> types;
@@ -87,12 +88,22 @@ struct Dataset::Private
     const QVariant &cell(int row, int column) const { return rows->cell(row, column); }
     qint64 rowIdOf(int row) const { return rows->rowIds[size_t(row)]; }
 
-    // The records to change in place.
+    // The records to change in place: a shared snapshot is copied first, and
+    // one that only this dataset holds is no longer offered to others.
     Snapshot &ownRows()
     {
+        if (rows.use_count() > 1) {
+            auto copy = std::make_shared<Snapshot>(*rows);
+            copy->watch.reset();
+            rows = copy;
+            return *copy;
+        }
+        SharedSnapshots::withdraw(rows.get());
         // Every snapshot is made non-const (make_shared<Snapshot>) and only
-        // this dataset holds it.
-        return const_cast<Snapshot &>(*rows);
+        // this dataset holds this one.
+        auto &own = const_cast<Snapshot &>(*rows);
+        own.watch.reset();
+        return own;
     }
 
     Connection &ensureConnection()
@@ -199,8 +210,13 @@ void Dataset::open()
         if (!exists.step() || exists.columnInt64(0) == 0)
             throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(table)));
     }
+    // A whole table unchanged since another dataset (or this one) read it is
+    // taken as it was read; anything else is read now.
+    SharedSnapshots::Ticket ticket;
     std::shared_ptr<const Snapshot> rows;
-    {
+    if (!table.isEmpty())
+        rows = SharedSnapshots::find(conn, d->connectionText, table, &ticket);
+    if (!rows) {
         const QString readSql =
             table.isEmpty() ? d->sql : QStringLiteral("SELECT rowid, * FROM ") + StatementText::quoteIdentifier(table);
         Statement st(conn, readSql);
@@ -214,6 +230,8 @@ void Dataset::open()
                 expected = count.columnInt64(0);
         }
         auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected);
+        if (!table.isEmpty())
+            SharedSnapshots::publish(fresh, ticket);
         rows = std::move(fresh);
     }
 
@@ -278,6 +296,12 @@ void Dataset::setActive(bool active)
 
 void Dataset::reload()
 {
+    // Records still current are held through the close, so that open takes
+    // them again instead of reading the table; stale ones go first, so that a
+    // large table is not held twice while it is read again.
+    std::shared_ptr<const Snapshot> kept;
+    if (d->active && d->rows && SharedSnapshots::isCurrent(*d->rows))
+        kept = d->rows;
     close();
     open();
 }

@@ -20,6 +20,10 @@ class Statement;
 // read, so no read transaction stays open), a current-record cursor, an
 // optional one-column equality filter and a pending insert or edit.
 //
+// Datasets reading the same whole table of the same file share one snapshot
+// while the file is unchanged (data/Snapshot.h): a reload of an unchanged file
+// reads nothing, and a dataset that changes its rows changes its own copy.
+//
 // Every record keeps its engine identity (rowid) so that post and delete hit
 // exactly the record that was read. Both are optimistic: the row in the file
 // must still hold the values it was read with, else AppError and nothing is

@@ -1,9 +1,13 @@
 #include "data/Snapshot.h"
 
+#include "data/AppError.h"
 #include "data/Connection.h"
 #include "data/DateText.h"
 #include "data/StoredText.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 const QByteArray *Snapshot::bytesOf(int row, int column) const
 {
@@ -166,3 +170,149 @@ std::vector<QVariant> readRow(const Statement &st, int offset, const QVector<Fie
 }
 
 } // namespace SnapshotReader
+
+// One watching connection per file while any shared snapshot of it lives. It
+// only reads, so every commit to the file, this program's own included, is
+// another connection's to it. A file put in place of the open one is seen by
+// its size and modification time.
+class FileWatch final
+{
+public:
+    FileWatch(const QString &connectionText, QString path)
+        : m_connection(connectionText), m_path(std::move(path))
+    {
+    }
+    FileWatch(const FileWatch &) = delete;
+    FileWatch &operator=(const FileWatch &) = delete;
+
+    qint64 version()
+    {
+        const Stamp stamp = stampNow();
+        const qint64 engine = m_connection.dataVersion();
+        if (!m_started || engine != m_engine || stamp != m_stamp) {
+            m_started = true;
+            m_engine = engine;
+            m_stamp = stamp;
+            ++m_version;
+        }
+        return m_version;
+    }
+
+private:
+    struct Stamp
+    {
+        qint64 size = -1;
+        qint64 modified = -1;
+        bool operator!=(const Stamp &o) const { return size != o.size || modified != o.modified; }
+    };
+
+    Stamp stampNow() const
+    {
+        if (m_path.isEmpty())
+            return {};
+        const QFileInfo info(m_path);
+        return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    }
+
+    Connection m_connection;
+    QString m_path;
+    bool m_started = false;
+    qint64 m_engine = 0;
+    Stamp m_stamp;
+    qint64 m_version = 0;
+};
+
+namespace SharedSnapshots {
+
+namespace {
+
+struct Registry
+{
+    QHash<QString, std::weak_ptr<FileWatch>> watches; // by file
+    QHash<QString, std::weak_ptr<Snapshot>> snapshots; // by file and table
+
+    void prune()
+    {
+        for (auto it = snapshots.begin(); it != snapshots.end();)
+            it = it->expired() ? snapshots.erase(it) : std::next(it);
+        for (auto it = watches.begin(); it != watches.end();)
+            it = it->expired() ? watches.erase(it) : std::next(it);
+    }
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+// Table names match ignoring Latin case, as the engine's do.
+QString asciiLower(const QString &name)
+{
+    QString s = name;
+    for (QChar &c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+} // namespace
+
+std::shared_ptr<const Snapshot> find(Connection &connection, const QString &connectionText, const QString &table,
+                                     Ticket *ticket)
+{
+    *ticket = Ticket();
+    Registry &r = registry();
+    r.prune();
+    const QString path = QFileInfo(QDir::current(), connection.fileName()).canonicalFilePath();
+    const QString file = path.isEmpty() ? QDir::currentPath() + u'\n' + connectionText : path;
+    std::shared_ptr<FileWatch> watch = r.watches.value(file).lock();
+    try {
+        if (!watch) {
+            watch = std::make_shared<FileWatch>(connectionText, path);
+            r.watches.insert(file, watch);
+        }
+        ticket->version = watch->version();
+    } catch (const AppError &) {
+        return nullptr; // nothing to share by; the dataset reads for itself
+    }
+    ticket->watch = watch;
+    ticket->key = file + u'\n' + asciiLower(table);
+    std::shared_ptr<Snapshot> snap = r.snapshots.value(ticket->key).lock();
+    if (snap && snap->watch == watch && snap->version == ticket->version)
+        return snap;
+    return nullptr;
+}
+
+void publish(const std::shared_ptr<Snapshot> &snapshot, const Ticket &ticket)
+{
+    if (!ticket.watch)
+        return;
+    snapshot->watch = ticket.watch;
+    snapshot->version = ticket.version;
+    registry().snapshots.insert(ticket.key, snapshot);
+}
+
+bool isCurrent(const Snapshot &snapshot)
+{
+    if (!snapshot.watch)
+        return false;
+    try {
+        return snapshot.watch->version() == snapshot.version;
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
+void withdraw(const Snapshot *snapshot)
+{
+    Registry &r = registry();
+    for (auto it = r.snapshots.begin(); it != r.snapshots.end(); ++it) {
+        if (it->lock().get() == snapshot) {
+            r.snapshots.erase(it);
+            return;
+        }
+    }
+}
+
+} // namespace SharedSnapshots

@@ -12,11 +12,16 @@
 #include <vector>
 
 class Connection;
+class FileWatch;
 class Statement;
 
 // The records one read of a statement gave: one row identity per record (0
 // when the statement has none) and the cells column by column, so that a
 // search or filter over one column reads one run of memory.
+//
+// A snapshot of a whole table may be shared by every dataset that opened the
+// same table of the same file (SharedSnapshots below); a shared snapshot is
+// never changed: a dataset changing its own rows works on a copy.
 struct Snapshot
 {
     QString table; // empty for a read-only query
@@ -29,6 +34,11 @@ struct Snapshot
     // the cell holds the text decoded from Windows-1251, the bytes stay as
     // stored so that the optimistic check binds exactly what the file holds.
     QHash<QPair<qint64, int>, QByteArray> storedBytes;
+
+    // Where a shared snapshot came from: its file's watch and the file's version
+    // before the read.
+    std::shared_ptr<FileWatch> watch;
+    qint64 version = 0;
 
     int rowCount() const { return int(rowIds.size()); }
     const QVariant &cell(int row, int column) const { return cells[size_t(column)][size_t(row)]; }
@@ -53,3 +63,30 @@ std::vector<QVariant> readRow(const Statement &statement, int offset, const QVec
                               QHash<int, QByteArray> *stored);
 
 } // namespace SnapshotReader
+
+// Snapshots of whole tables shared between the datasets of this program, one
+// per file and table: a dataset opening or reloading a table takes the shared
+// snapshot when nothing has changed the file since it was read (asked of one
+// watching connection per file), and reads the table only when something has.
+namespace SharedSnapshots {
+
+struct Ticket
+{
+    std::shared_ptr<FileWatch> watch;
+    qint64 version = 0;
+    QString key;
+};
+
+// The current shared snapshot of `table` in the file `connection` has open,
+// or null; *ticket is what publish() needs after a fresh read.
+// The dataset's connection has just opened `connectionText`.
+std::shared_ptr<const Snapshot> find(Connection &connection, const QString &connectionText, const QString &table,
+                                     Ticket *ticket);
+// Offers a fresh read for sharing (nothing happens without a watch).
+void publish(const std::shared_ptr<Snapshot> &snapshot, const Ticket &ticket);
+// Withdraws a snapshot that its only holder is about to change.
+void withdraw(const Snapshot *snapshot);
+// The file has not changed since this shared snapshot was read.
+bool isCurrent(const Snapshot &snapshot);
+
+} // namespace SharedSnapshots

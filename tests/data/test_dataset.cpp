@@ -2,11 +2,14 @@
 #include "support_data.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "data/Snapshot.h"
 #include "signin/base/PasswordHash.h"
 #include "tools/dbtool/DbTool.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -558,6 +561,88 @@ private Q_SLOTS:
         QCOMPARE(scalar(assortmentFile(), QStringLiteral("SELECT hex(Изготовитель) FROM Ассортимент WHERE rowid = 1"))
                      .toString(),
                  QString::fromLatin1(maker.toHex().toUpper()));
+    }
+
+    // The three assortment datasets hold one snapshot between them while the
+    // file is unchanged; a dataset changing its rows changes its own copy,
+    // and a reload reads again only after the file has changed.
+    void sharedSnapshotFollowsTheFile()
+    {
+        Dataset sales(Schema::kAssortmentConnection, Schema::kSalesQuery);
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        Dataset products(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        sales.open();
+        prices.open();
+        products.open();
+        Connection probe(Schema::kAssortmentConnection);
+        const auto current = [&] {
+            SharedSnapshots::Ticket ticket;
+            return SharedSnapshots::find(probe, Schema::kAssortmentConnection, Schema::kAssortmentTable, &ticket);
+        };
+        const auto shared = current();
+        QVERIFY(shared);
+        QCOMPARE(shared->rowCount(), DbTool::demoProductCount());
+        prices.reload(); // a fresh read would have been offered in place of the shared one
+        QCOMPARE(current(), shared);
+
+        const int price = products.fieldIndex(Schema::kPrice);
+        const QString before = prices.fieldText(Schema::kPrice);
+        products.edit();
+        products.setFieldText(Schema::kPrice, QStringLiteral("1"));
+        products.post();
+        QCOMPARE(products.fieldText(Schema::kPrice), QStringLiteral("1"));
+        QCOMPARE(prices.fieldText(Schema::kPrice), before); // seen only at the next reload
+        QCOMPARE(sales.text(0, price), before);
+        QCOMPARE(Dataset::displayText(shared->cell(0, price), Dataset::FieldType::Float), before);
+        QVERIFY(!current()); // the file has changed since
+
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("1"));
+        const auto after = current();
+        QVERIFY(after);
+        QVERIFY(after != shared);
+        sales.reload();
+        QCOMPARE(current(), after);
+        QCOMPARE(sales.fieldText(Schema::kPrice), QStringLiteral("1"));
+
+        // Deleting in the product window leaves the others' records alone.
+        products.remove();
+        QCOMPARE(products.recordCount(), DbTool::demoProductCount() - 1);
+        QCOMPARE(sales.recordCount(), DbTool::demoProductCount());
+        QCOMPARE(after->rowCount(), DbTool::demoProductCount());
+    }
+
+    // Another program's change is seen at the next reload even when it leaves
+    // the file's size and time as they were, and a file put in place of the
+    // open one is read too.
+    void changesFromOutsideAreSeen()
+    {
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        prices.open();
+        const QString file = assortmentFile();
+        const QDateTime time = QFileInfo(file).lastModified();
+
+        exec(file, QStringLiteral("UPDATE Ассортимент SET Цена = 2 WHERE rowid = 1"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("2"));
+
+        const QString other = m_dir->file(QStringLiteral("restored.mdb"));
+        QVERIFY(QFile::copy(file, other));
+        exec(other, QStringLiteral("UPDATE Ассортимент SET Цена = 3 WHERE rowid = 1"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time.addSecs(60), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(other, file));
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("3"));
     }
 
     void parameterisedLookupIsReadOnly()
