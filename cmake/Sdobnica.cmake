@@ -19,24 +19,30 @@ function(sdobnica_windows)
 endfunction()
 
 # Registers one test executable per listed test_*.cpp, each built with the
-# folder's SUPPORT sources. Tests run offscreen, in test mode for standard
-# paths, under a pinned comma-decimal locale.
-# sdobnica_tests(TESTS ... [SUPPORT ...] LIBS ... [LABELS ...] [ENV ...])
+# given SUPPORT sources. CORE tests open no window: they link the core test
+# support only and start no QApplication (so no widgets, no web engine); the
+# others link the GUI layer. Tests run offscreen, in test mode for standard
+# paths, under a pinned comma-decimal locale. A folder may call this more than
+# once; every test_*.cpp of the folder must be listed in one of the calls.
+# sdobnica_tests([CORE] TESTS ... [SUPPORT ...] LIBS ... [LABELS ...] [ENV ...])
 function(sdobnica_tests)
-  cmake_parse_arguments(ARG "" "" "TESTS;SUPPORT;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "TESTS;SUPPORT;LIBS;LABELS;ENV" ${ARGN})
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  # A test file left out of the list would silently never run.
-  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  foreach(file IN LISTS present)
-    if(NOT file IN_LIST ARG_TESTS)
-      message(FATAL_ERROR "tests/${dir}/${file} is not listed in tests/${dir}/CMakeLists.txt")
-    endif()
-  endforeach()
+  get_property(checked DIRECTORY PROPERTY SDOBNICA_TESTS_LISTED SET)
+  if(NOT checked)
+    cmake_language(DEFER CALL _sdobnica_check_tests_listed)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY SDOBNICA_TESTS_LISTED ${ARG_TESTS})
+  if(ARG_CORE)
+    set(support testsupport_core)
+  else()
+    set(support testsupport_gui)
+  endif()
   foreach(src IN LISTS ARG_TESTS)
     get_filename_component(base ${src} NAME_WE)
     set(target ${dir}_${base})
     add_executable(${target} ${src} ${ARG_SUPPORT})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${support} Qt6::Test)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Test code gains nothing from optimisation and compiles far faster without.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
@@ -47,5 +53,17 @@ function(sdobnica_tests)
       LABELS "${dir};${ARG_LABELS}"
       TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;SDOBNICA_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;SDOBNICA_BUILD_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+  endforeach()
+endfunction()
+
+# A test file left out of every list would silently never run.
+function(_sdobnica_check_tests_listed)
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  get_property(listed DIRECTORY PROPERTY SDOBNICA_TESTS_LISTED)
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST listed)
+      message(FATAL_ERROR "tests/${dir}/${file} is not listed in tests/${dir}/CMakeLists.txt")
+    endif()
   endforeach()
 endfunction()

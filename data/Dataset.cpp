@@ -4,7 +4,9 @@
 #include "data/Connection.h"
 #include "data/DateText.h"
 #include "data/FilterText.h"
+#include "data/Money.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
 #include "data/ShownText.h"
 #include "data/Snapshot.h"
 #include "data/StatementText.h"
@@ -21,11 +23,13 @@ using FieldType = Dataset::FieldType;
 
 QString quoted(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
+    return Quote::guillemets(name);
 }
 
 bool isNumber(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<ExactAmount>())
+        return true;
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -42,7 +46,7 @@ bool isNumber(const QVariant &v)
 
 AppError notADate(const QString &text)
 {
-    return AppError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
 const QString kConflict = QStringLiteral(
@@ -63,8 +67,11 @@ struct Dataset::Private
     // Columns of the last open (kept when closed) and the records read, shared
     // with other datasets on the same table until this one changes them.
     QString table;
+    QString identity;   // the engine's record identity: rowid, or the server's key column
+    QString selectList; // the visible columns
     QStringList names;
     QVector<FieldType> types;
+    std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::shared_ptr<const Snapshot> rows;
 
@@ -201,15 +208,22 @@ void Dataset::open()
         throw AppError(QStringLiteral("Текст запроса пуст."));
 
     Connection &conn = d->ensureConnection();
-    const QString table = StatementText::wholeTableOf(d->sql);
-    if (!table.isEmpty()) {
-        // The engine matches names ignoring ASCII case only, as NOCASE does.
-        Statement exists(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') "
-                                              "AND name = ? COLLATE NOCASE"));
-        exists.bind(1, table);
-        if (!exists.step() || exists.columnInt64(0) == 0)
-            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(table)));
+    TableInfo info;
+    const QString asked = StatementText::wholeTableOf(d->sql);
+    if (!asked.isEmpty()) {
+        info = conn.table(asked);
+        if (info.name.isEmpty())
+            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(asked)));
     }
+    // A table without a record identity is read as any other query: read only.
+    const QString table = info.identity.isEmpty() ? QString() : info.name;
+    const QString readSql = !asked.isEmpty() && table.isEmpty()
+                                ? QStringLiteral("SELECT * FROM ") + StatementText::quoteIdentifier(info.name)
+                            : table.isEmpty() ? d->sql
+                                              // In identity order on every engine, as the files deliver them.
+                                              : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                                    .arg(info.identity, info.columns,
+                                                         StatementText::quoteIdentifier(table));
     // A whole table unchanged since another dataset (or this one) read it is
     // taken as it was read; anything else is read now.
     SharedSnapshots::Ticket ticket;
@@ -217,8 +231,6 @@ void Dataset::open()
     if (!table.isEmpty())
         rows = SharedSnapshots::find(conn, d->connectionText, table, &ticket);
     if (!rows) {
-        const QString readSql =
-            table.isEmpty() ? d->sql : QStringLiteral("SELECT rowid, * FROM ") + StatementText::quoteIdentifier(table);
         Statement st(conn, readSql);
         if (table.isEmpty() && !st.isReadOnly())
             throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
@@ -229,15 +241,18 @@ void Dataset::open()
             if (count.step())
                 expected = count.columnInt64(0);
         }
-        auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected);
+        auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected, conn.isServer());
         if (!table.isEmpty())
             SharedSnapshots::publish(fresh, ticket);
         rows = std::move(fresh);
     }
 
     d->table = table;
+    d->identity = info.identity;
+    d->selectList = info.columns;
     d->names = rows->names;
     d->types = rows->types;
+    d->exact = rows->exact;
     d->columns = rows->columns;
     d->rows = std::move(rows);
     d->active = true;
@@ -641,6 +656,8 @@ QVariant Dataset::convertText(const QString &name, const QString &text) const
     case FieldType::Float:
         if (text.isEmpty())
             return {};
+        if (d->exact[size_t(i)]) // an amount in tenge to the hundredth, exactly as typed
+            return QVariant::fromValue(ExactAmount::fromMoney(Money::parse(text)));
         return QVariant(NumberText::parseFloat(text));
     case FieldType::Date: {
         if (text.isEmpty())
@@ -691,6 +708,10 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
         const FieldType t = d->types[i];
         if (value.typeId() == QMetaType::QString) {
             v = convertText(name, value.toString());
+        } else if (t == FieldType::Float && d->exact[size_t(i)] && value.metaType() == QMetaType::fromType<ExactAmount>()) {
+            v = value;
+        } else if (t == FieldType::Float && d->exact[size_t(i)] && isNumber(value)) {
+            v = QVariant::fromValue(ExactAmount::fromMoney(Money::parse(NumberText::formatFloat(value.toDouble()))));
         } else if (t == FieldType::Float && isNumber(value)) {
             v = QVariant(value.toDouble());
         } else if (t == FieldType::Integer && isNumber(value)) {
@@ -736,12 +757,11 @@ bool Dataset::isModified() const
     return false;
 }
 
-// Reads one record of the table by rowid into a row of cells; *stored gets
-// the bytes of its text cells that are not UTF-8.
+// Reads one record of the table by rowid into a row of cells.
 std::vector<QVariant> Dataset::readRecord(qint64 rowId, QHash<int, QByteArray> *stored)
 {
-    Statement st(*d->connection, QStringLiteral("SELECT rowid, * FROM ") + StatementText::quoteIdentifier(d->table) +
-                                     QStringLiteral(" WHERE rowid = ?"));
+    Statement st(*d->connection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                                     .arg(d->identity, d->selectList, StatementText::quoteIdentifier(d->table)));
     st.bind(1, QVariant(rowId));
     if (!st.step())
         throw AppError(kConflict);
@@ -753,9 +773,10 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId, QHash<int, QByteArray> *
 // "AND "c" IS ?" for every column: the row must still hold what was read.
 QString Dataset::sameAsReadCondition() const
 {
-    QString where = QStringLiteral(" WHERE rowid = ?");
+    const QString same = u' ' + d->connection->sameValue() + QStringLiteral(" ?");
+    QString where = QStringLiteral(" WHERE %1 = ?").arg(d->identity);
     for (int c = 0; c < d->columns; ++c)
-        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + QStringLiteral(" IS ?");
+        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
     return where;
 }
 
@@ -799,13 +820,25 @@ void Dataset::post()
                                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(StatementText::quoteIdentifier(d->table))
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                           .arg(StatementText::quoteIdentifier(d->table), cols.join(u','), marks.join(u','));
-            Statement st(conn, sql);
+            TableInfo info;
+            info.name = d->table;
+            info.identity = d->identity;
+            const QString returning = conn.returningIdentity(info);
+            Statement st(conn, sql + returning);
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
                     st.bind(i++, d->pending[size_t(c)]);
-            st.step();
-            newRowId = conn.lastInsertRowId();
+            if (returning.isEmpty()) {
+                st.step();
+                newRowId = conn.lastInsertRowId();
+            } else {
+                if (!st.step())
+                    throw AppError(kConflict);
+                newRowId = st.columnInt64(0);
+                while (st.step()) {
+                }
+            }
             stored = readRecord(newRowId, &storedBytes);
         } else {
             const int row = d->rowOf(d->cursor);

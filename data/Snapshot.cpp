@@ -3,6 +3,7 @@
 #include "data/AppError.h"
 #include "data/Connection.h"
 #include "data/DateText.h"
+#include "data/Money.h"
 #include "data/StoredText.h"
 
 #include <QDateTime>
@@ -77,6 +78,13 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
         }
         return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
     }
+    case Statement::Kind::Decimal: {
+        int n = 0;
+        const char *p = st.columnUtf8(column, &n);
+        if (const auto amount = ExactAmount::fromStored(p, n))
+            return QVariant::fromValue(*amount);
+        return QVariant(QString::fromUtf8(p, n)); // beyond 18 digits: kept as the server wrote it
+    }
     case Statement::Kind::Blob:
         return QVariant(st.columnBlob(column));
     }
@@ -101,7 +109,7 @@ FieldType typeFromDecl(const QString &decl)
     return FieldType::Float; // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL, MONEY...
 }
 
-std::shared_ptr<Snapshot> read(Statement &st, int offset, const QString &table, qint64 expectedRows)
+std::shared_ptr<Snapshot> read(Statement &st, int offset, const QString &table, qint64 expectedRows, bool server)
 {
     auto snap = std::make_shared<Snapshot>();
     snap->table = table;
@@ -113,6 +121,7 @@ std::shared_ptr<Snapshot> read(Statement &st, int offset, const QString &table, 
         const QString decl = st.columnDeclType(c + offset);
         snap->types.append(decl.isEmpty() ? FieldType::Text : typeFromDecl(decl));
         inferred.append(decl.isEmpty());
+        snap->exact.push_back(server && decl == QLatin1String("NUMERIC"));
     }
 
     snap->cells.resize(size_t(columns));

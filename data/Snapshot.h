@@ -27,6 +27,7 @@ struct Snapshot
     QString table; // empty for a read-only query
     QStringList names;
     QVector<FieldType> types;
+    std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::vector<qint64> rowIds;
     std::vector<std::vector<QVariant>> cells;
@@ -55,7 +56,8 @@ FieldType typeFromDecl(const QString &decl);
 // Every row the statement delivers; columns from `offset` on, the row
 // identity in column 0 when offset is 1. `expectedRows` sizes the snapshot
 // up front (growing a large one would copy it several times).
-std::shared_ptr<Snapshot> read(Statement &statement, int offset, const QString &table, qint64 expectedRows);
+std::shared_ptr<Snapshot> read(Statement &statement, int offset, const QString &table, qint64 expectedRows,
+                               bool server);
 
 // One row as read() would read it; *stored gets the bytes of text cells that
 // are not UTF-8, by column.

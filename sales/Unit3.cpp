@@ -9,6 +9,7 @@
 #include "signin/Unit2.h"
 #include "staff/Unit8.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
 
@@ -19,6 +20,7 @@
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
+#include <optional>
 
 TForm3 *Form3 = nullptr;
 
@@ -138,6 +140,7 @@ void TForm3::formShow()
 
 void TForm3::FormShow()
 {
+    const ControlsDisabled still(ADOQuery1);
     ADOQuery1->close();
     ADOQuery1->open();
     SpeedButton4->hide();
@@ -338,6 +341,9 @@ void TForm3::creditCommission(qint64 key)
         staff->setSql(Schema::kStaffReopenQuery);
         staff->open();
     };
+    // Closed, updated and opened again: the staff grid and its photo catch up
+    // once, before any message.
+    std::optional<ControlsDisabled> still(std::in_place, staff);
     bool credited = false;
     QString reason;
     try {
@@ -348,7 +354,9 @@ void TForm3::creditCommission(qint64 key)
         exp = QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + :amount WHERE № = :key");
         staff->setSql(exp);
         staff->clearParameters();
-        staff->setParameter(QStringLiteral("amount"), p);
+        // Exact to the digit: the server adds it as a decimal, the files as
+        // the same double as p.
+        staff->setParameter(QStringLiteral("amount"), QVariant::fromValue(sum.tenth()));
         staff->setParameter(QStringLiteral("key"), key);
         staff->execSql();
         credited = true;
@@ -368,6 +376,7 @@ void TForm3::creditCommission(qint64 key)
             restored = QStringLiteral("\nСписок сотрудников не удалось открыть заново: %1").arg(e.message());
         }
     }
+    still.reset();
     // Once the update is written the commission is credited: saying otherwise
     // would invite crediting it twice by hand.
     if (credited)

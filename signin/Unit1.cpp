@@ -11,6 +11,7 @@
 #include "signin/Unit2.h"
 #include "staff/Unit8.h"
 #include "toolkit/Command.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/MediaPlayer.h"
 #include "toolkit/ScrollBars.h"
 
@@ -35,6 +36,11 @@ TForm1::TForm1(QWidget *parent) : Form(parent)
     MediaPlayer1 = new MediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer1->move(0, height() + 10); // below the client area
+    // The track loads in the background; a player that cannot play it says so
+    // when it finds out, in the standard error box, after the event it came in.
+    connect(
+        MediaPlayer1, &MediaPlayer::failed, this, [](const QString &message) { Dialogs::showException(message); },
+        Qt::QueuedConnection);
 
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm1::SpeedButton1Click);
     connectCommand(SpeedButton2, &QAbstractButton::clicked, this, &TForm1::SpeedButton2Click);

@@ -9,6 +9,7 @@
 #include "signin/base/PasswordHash.h"
 #include "staff/Unit8.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 
 #include <QScopeGuard>
@@ -49,6 +50,8 @@ TForm2::TForm2(QWidget *parent) : Form(parent)
 void TForm2::FormShow()
 {
     Dataset *staff = Form8->ADOQuery1;
+    // The staff grid and its photo catch up once, on the record the walk ends on.
+    const ControlsDisabled still(staff);
     staff->first();
     const int keyColumn = staff->fieldIndex(Schema::kKey);
     if (keyColumn < 0)

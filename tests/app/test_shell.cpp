@@ -1,4 +1,5 @@
-#include "TestSupport.h"
+#include "AppFixture.h"
+#include "GuiTestSupport.h"
 
 #include "app/Shell.h"
 #include "catalogue/Unit14.h"
@@ -15,7 +16,7 @@
 #include "staff/Unit15.h"
 #include "staff/Unit7.h"
 #include "staff/Unit8.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -23,6 +24,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,7 +38,7 @@ class ShellTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::WorkDir> m_dir;
+    std::unique_ptr<AppFixture> m_app;
 
     static QList<QWidget *> allWindows()
     {
@@ -67,21 +69,18 @@ class ShellTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<TestSupport::WorkDir>();
-        m_dir->createDatabases(true);
+        AppFixture::Options options;
         // The map window looks up the location on every show; a closed local
         // port makes that fail at once (one error box) instead of going out.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Sdobnica", "sdobnica")
-            .setValue("services/locationHost", "127.0.0.1:1");
-        QVERIFY(Shell::createWindows());
-        Form2->show();
+        options.prepare = [] {
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::currentPath());
+            QSettings(QSettings::IniFormat, QSettings::UserScope, "Sdobnica", "sdobnica")
+                .setValue("services/locationHost", "127.0.0.1:1");
+        };
+        m_app = std::make_unique<AppFixture>(options);
+        QVERIFY(m_app->started());
     }
-    void cleanup()
-    {
-        Shell::destroyWindows();
-        m_dir.reset();
-    }
+    void cleanup() { m_app.reset(); }
 
     // A screen reader can name every window and every control a user can
     // reach: captions, buddies of edits, short names of picture buttons.
@@ -116,16 +115,40 @@ private Q_SLOTS:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
     }
 
+    // The order is observed as the windows are built: every widget announces
+    // its creation with a Create event before its own constructor runs, so
+    // the order of the top-level ones is the order in which start-up made them.
     void startUpCreatesEveryWindowAndShowsOnlyTheLogin()
     {
+        Shell::destroyWindows();
+        struct CreationOrder : QObject
+        {
+            QList<QObject *> created;
+            bool eventFilter(QObject *object, QEvent *event) override
+            {
+                if (event->type() == QEvent::Create && object->isWidgetType() &&
+                    !static_cast<QWidget *>(object)->parentWidget())
+                    created << object;
+                return false;
+            }
+        } order;
+        qApp->installEventFilter(&order);
+        const bool started = Shell::createWindows();
+        qApp->removeEventFilter(&order);
+        QVERIFY(started);
+
         const QStringList expected{"Form2", "Form1", "Form3", "Form4", "Form5", "Form6",
                                    "Form7", "Form8", "Form13", "Form14", "Form15", "Form16"};
         QStringList names;
-        for (QWidget *w : allWindows()) {
-            QVERIFY(w);
-            names << w->objectName();
-        }
+        // A window's address is its own from its latest creation on: an
+        // earlier helper window freed meanwhile may have held it before.
+        for (qsizetype i = order.created.size() - 1; i >= 0; --i)
+            for (QWidget *w : allWindows())
+                if (order.created[i] == w && !names.contains(w->objectName()))
+                    names.prepend(w->objectName());
         QCOMPARE(names, expected);
+        QCOMPARE(visibleWindows(), QStringList{}); // start-up shows nothing itself
+        Form2->show();
         QCOMPARE(visibleWindows(), QStringList{"Form2"});
         for (auto *query : {Form3->ADOQuery1, Form4->ADOQuery1, Form5->ADOQuery1, Form8->ADOQuery1})
             QVERIFY(query->isActive());
@@ -141,7 +164,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         Shell::destroyWindows();
-        QVERIFY(QFile::remove(m_dir->file(file)));
+        QVERIFY(QFile::remove(m_app->dir().file(file)));
         RecordingScript script;
         DialogScriptInstaller installed(&script);
         script.pushButton(Dialogs::Button::Ok);

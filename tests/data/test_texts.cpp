@@ -227,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestTexts)
+SDOBNICA_CORE_TEST_MAIN(TestTexts)
 #include "test_texts.moc"

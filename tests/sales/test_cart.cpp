@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "support_sales.h"
 
 #include "data/Dataset.h"
@@ -73,34 +73,18 @@ private slots:
         QVERIFY(Form3->DBGrid1->drawColumnCell());
     }
 
-    // Price cell painting: the window colour first, then the shared rules with
-    // the threshold 1000.
-    void gridCellsUseTheSalesRules_data()
-    {
-        QTest::addColumn<int>("recNo");
-        QTest::addColumn<double>("price");
-        QTest::addColumn<bool>("bold");
-        QTest::addColumn<QColor>("background");
-        const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
-        QTest::newRow("even, 1000 pale") << 2 << 1000.0 << false << QColor(245, 245, 220);
-        QTest::newRow("even, 1001 bold") << 2 << 1001.0 << true << window;
-        QTest::newRow("odd, stripe over pale") << 3 << 150.0 << false << QColor(205, 133, 63);
-    }
+    // The shared highlighting rules (tested as a table in the catalogue) are
+    // installed on the price column with this window's threshold, 1000.
     void gridCellsUseTheSalesRules()
     {
-        QFETCH(int, recNo);
-        QFETCH(double, price);
-        QFETCH(bool, bold);
-        QFETCH(QColor, background);
         DrawCellInfo cell;
         cell.fieldName = "Цена";
         cell.column = 3;
-        cell.value = price;
-        cell.recNo = recNo;
+        cell.value = 1001.0;
+        cell.recNo = 2;
         DrawSurface surface{QColor(Qt::green), Form3->DBGrid1->font(), QColor(Qt::black)};
         Form3->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.font.bold(), bold);
-        QCOMPARE(surface.background, background);
+        QVERIFY(surface.font.bold());
     }
 
     void addToCart_data()
@@ -220,8 +204,10 @@ private slots:
 
         if (quantity.isNull())
             f->addCancelled(product);
-        else
+        else if (message.isEmpty())
             f->add(product, quantity);
+        else
+            f->add(product, quantity, {Dialogs::Button::Ok});
         if (message.isEmpty()) {
             QCOMPARE(f->script.prompts().size(), 1);
         } else {
@@ -254,7 +240,7 @@ private slots:
     {
         f->add("Ювелирный торт", "1");
         f->script.clear();
-        f->add("Ювелирный торт", "1");
+        f->add("Ювелирный торт", "1", {Dialogs::Button::Ok});
         QCOMPARE(f->script.prompts().size(), 2);
         QCOMPARE(f->script.prompts()[1].text,
                  QStringLiteral("Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может "
@@ -394,6 +380,7 @@ private slots:
         f = std::make_unique<SalesFixture>(QList<Product>{});
         QVERIFY(f->ok());
         f->script.pushText("2");
+        f->script.pushButton(Dialogs::Button::Ok);
         emit Form3->DBGrid1->dblClick();
         QCOMPARE(f->script.prompts().size(), 2);
         QCOMPARE(f->script.prompts()[1].text, QStringLiteral("'' is not a valid floating point value"));
@@ -411,7 +398,7 @@ private slots:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form8->ADOQuery1->recNo(), 1);
 
-        QVERIFY(execOn("tovar.mdb", "INSERT INTO Ассортимент (Наименование, Цена) VALUES ('Новинка', 500)"));
+        RawSql::exec("tovar.mdb", "INSERT INTO Ассортимент (Наименование, Цена) VALUES ('Новинка', 500)");
         Form1->hide();
         Form3->show();
         QVERIFY(Form3->SpeedButton4->isHidden());

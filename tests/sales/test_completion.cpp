@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "support_sales.h"
 
 #include "data/Dataset.h"
@@ -305,7 +305,7 @@ private slots:
         if (sabotage.isEmpty())
             Form2->ComboBox1->clear();
         else
-            QVERIFY(execOn("sotr.mdb", sabotage));
+            RawSql::exec("sotr.mdb", sabotage);
         f->add("Баурсак", "2");
         complete({{Button::No, {}}, {Button::Ok, {}}, {Button::Ok, {}}});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
+#include "AppFixture.h"
+#include "GuiTestSupport.h"
 
-#include "app/Shell.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "sales/Unit3.h"
@@ -11,7 +11,7 @@
 #include "staff/Unit15.h"
 #include "staff/Unit7.h"
 #include "staff/Unit8.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -129,9 +129,8 @@ class StaffTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::WorkDir> m_dir;
-    std::unique_ptr<RecordingScript> m_script;
-    std::unique_ptr<DialogScriptInstaller> m_installed;
+    std::unique_ptr<AppFixture> m_app;
+    RecordingScript *m_script = nullptr;
 
     static Dataset *staff() { return Form8->ADOQuery1; }
 
@@ -239,21 +238,17 @@ class StaffTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<TestSupport::WorkDir>();
-        m_dir->createDatabases(true);
-        seedStaff();
-        m_script = std::make_unique<RecordingScript>();
-        m_installed = std::make_unique<DialogScriptInstaller>(m_script.get());
-        QVERIFY2(Shell::createWindows(), qPrintable(m_script->report()));
-        Form2->show();
+        AppFixture::Options options;
+        options.prepare = seedStaff;
+        m_app = std::make_unique<AppFixture>(options);
+        m_script = &m_app->script();
+        QVERIFY2(m_app->started(), qPrintable(m_script->report()));
         m_script->clear();
     }
     void cleanup()
     {
-        Shell::destroyWindows();
-        m_installed.reset();
-        m_script.reset();
-        m_dir.reset();
+        m_app.reset();
+        m_script = nullptr;
     }
 
     void windowLayout()
@@ -299,37 +294,22 @@ private Q_SLOTS:
         verifyNoPrompts();
     }
 
-    // The staff grid marks salaries against 40000 on Зарплата only.
-    void salaryHighlighting_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("bold");
-        QTest::addColumn<bool>("pale");
-        QTest::newRow("40000 is pale") << "Зарплата" << 40000.0 << false << true;
-        QTest::newRow("40001 is bold") << "Зарплата" << 40001.0 << true << false;
-        QTest::newRow("other column") << "Имя" << 90000.0 << false << false;
-    }
+    // The shared highlighting rules (tested as a table in the catalogue) are
+    // installed on Зарплата with this window's threshold, 40000: at it the
+    // cell is pale, not bold.
     void salaryHighlighting()
     {
-        QFETCH(QString, field);
-        QFETCH(double, value);
-        QFETCH(bool, bold);
-        QFETCH(bool, pale);
         QVERIFY(Form8->DBGrid1->drawColumnCell());
         DrawCellInfo cell;
-        cell.fieldName = field;
-        cell.value = value;
+        cell.fieldName = "Зарплата";
+        cell.value = 40000.0;
         cell.recNo = 2; // an even row: no stripe
         DrawSurface surface;
         surface.background = Qt::white;
         surface.textColor = Qt::black;
         Form8->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.font.bold(), bold);
-        QCOMPARE(surface.background, pale ? QColor(245, 245, 220) : QColor(Qt::white));
-        cell.recNo = 3; // odd rows are striped over the pale colour
-        Form8->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.background, QColor(205, 133, 63));
+        QVERIFY(!surface.font.bold());
+        QCOMPARE(surface.background, QColor(245, 245, 220));
     }
 
     void surnameSearch_data()
@@ -887,7 +867,7 @@ private Q_SLOTS:
     {
         openStaffWindow();
         selectKey(3);
-        const QString path = m_dir->file(QStringLiteral("gone.bmp"));
+        const QString path = m_app->dir().file(QStringLiteral("gone.bmp"));
         m_script->pushText(path);
         m_script->pushButton(Button::Ok);
         Form8->Button4->click();

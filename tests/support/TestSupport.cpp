@@ -1,28 +1,41 @@
 #include "TestSupport.h"
 
-#include "ScriptedMediaDevice.h"
-
 #include "data/AppError.h"
-#include "toolkit/Application.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
 
 namespace TestSupport {
 
-void initApplication()
+void isolateHome()
+{
+    // Two test processes of the same name (two suites run at once, from two
+    // checkouts) would otherwise share one cache folder, and one's clean-up
+    // would delete the page the other has just written.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/sdobnica-test-home-XXXXXX"));
+    if (!home.isValid())
+        qFatal("cannot create a home folder for the test: %s", qPrintable(home.errorString()));
+    // Libraries outside Qt (GStreamer's plugin registry, fontconfig) keep
+    // their caches where they were, so that no test process rebuilds them.
+    const QString realHome = QDir::homePath();
+    const struct
+    {
+        const char *name;
+        const char *folder;
+    } xdg[] = {{"XDG_CACHE_HOME", "/.cache"}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}};
+    for (const auto &variable : xdg)
+        if (!qEnvironmentVariableIsSet(variable.name))
+            qputenv(variable.name, QFile::encodeName(realHome + QLatin1String(variable.folder)));
+    qputenv("HOME", QFile::encodeName(home.path()));
+}
+
+void initCore()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QStandardPaths::setTestModeEnabled(true);
-    // The bundled fonts, so that text measures the same in every test run.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        registerApplicationFonts();
-    // Windows play their music on a device without sound; the media player's
-    // own tests choose the real one.
-    ScriptedMediaDevice::install();
 }
 
 WorkDir::WorkDir() : m_previous(QDir::currentPath())
@@ -72,6 +85,14 @@ QString fixture(const QString &name)
 QString buildDir()
 {
     return qEnvironmentVariable("SDOBNICA_BUILD_DIR");
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
 }
 
 } // namespace TestSupport
