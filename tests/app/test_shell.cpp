@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 // The window shell: creation order, what is visible when, and every edge of
 // the navigation graph.
@@ -45,6 +46,20 @@ class ShellTest : public QObject
                 w->hide();
         window->show();
     }
+    static QWidget *window(const QString &name)
+    {
+        for (QWidget *w : allWindows())
+            if (w->objectName() == name)
+                return w;
+        return nullptr;
+    }
+    // What the window manager sends for Alt+F4 or the title bar's close box.
+    static void closeFromWindowManager(QWidget *w)
+    {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(w, &close); // sendEvent would clear the flag
+    }
     static void logInAs(const QString &name)
     {
         Form2->ComboBox1->clear();
@@ -67,6 +82,11 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A test that ran the exit sequence ended the event loop with no loop
+        // running; one run of the loop clears that, or every later modal
+        // dialog would end the moment it opened.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         Shell::destroyWindows();
         m_dir.reset();
     }
@@ -329,6 +349,127 @@ private Q_SLOTS:
         Form2->close();
         QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
+    }
+
+    // A close from the window manager takes the window's own way out, so no
+    // window is ever left hidden with nothing on screen.
+    void aWindowManagerCloseTakesTheWindowsWayOut_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("visible");
+        const QStringList menu{"Form1"};
+        QTest::newRow("sales") << "Form3" << menu;
+        QTest::newRow("price list") << "Form4" << menu;
+        QTest::newRow("products") << "Form5" << menu;
+        QTest::newRow("recipes") << "Form6" << menu;
+        QTest::newRow("staff") << "Form8" << menu;
+        QTest::newRow("map") << "Form13" << menu;
+        QTest::newRow("add employee") << "Form7" << QStringList{"Form8"};
+        QTest::newRow("edit product") << "Form14" << QStringList{"Form5"};
+        QTest::newRow("edit employee") << "Form15" << QStringList{"Form8"};
+    }
+    void aWindowManagerCloseTakesTheWindowsWayOut()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, visible);
+        QWidget *start = window(from);
+        RecordingScript script;
+        DialogScriptInstaller installed(&script);
+        if (from == "Form13")
+            script.pushButton(Dialogs::Button::Ok); // the failed location lookup
+        const bool dialog = from == "Form7" || from == "Form14" || from == "Form15";
+        if (dialog) {
+            showOnly(window(visible.first()));
+            start->show();
+        } else {
+            showOnly(start);
+        }
+        Form8->ADOQuery1->last();
+        closeFromWindowManager(start);
+        QCOMPARE(visibleWindows(), visible);
+        if (from == "Form3" || from == "Form8")
+            QCOMPARE(Form8->ADOQuery1->recNo(), 1); // the return handler ran whole
+        QVERIFY2(!script.unexpected(), qPrintable(script.report()));
+    }
+
+    // Escape leaves the editing dialogs as their exit or cancel button does:
+    // the dialog goes and nothing typed is stored.
+    void escapeLeavesTheEditingDialogs_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("add employee") << "Form7" << "Form8" << "Edit1";
+        QTest::newRow("edit product") << "Form14" << "Form5" << "Edit1";
+        QTest::newRow("edit employee") << "Form15" << "Form8" << "Edit1";
+    }
+    void escapeLeavesTheEditingDialogs()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, owner);
+        QFETCH(QString, edit);
+        showOnly(window(owner));
+        const QString productsBefore = Form5->ADOQuery1->fieldText(0);
+        const QString staffBefore = Form8->ADOQuery1->fieldText(1);
+        const int staffCount = Form8->ADOQuery1->recordCount();
+        QWidget *w = window(dialog);
+        w->show();
+        auto *box = w->findChild<QLineEdit *>(edit);
+        QVERIFY(box);
+        box->setFocus();
+        box->setText("Изменено");
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(visibleWindows(), QStringList{owner});
+        QCOMPARE(Form5->ADOQuery1->fieldText(0), productsBefore);
+        QCOMPARE(Form8->ADOQuery1->fieldText(1), staffBefore);
+        QCOMPARE(Form8->ADOQuery1->recordCount(), staffCount);
+    }
+
+    void aWindowManagerCloseOfTheMenuAsksAsItsExitButtonDoes()
+    {
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        bool shownModally = false;
+        QTimer::singleShot(0, [&] {
+            shownModally = QApplication::activeModalWidget() == Form16;
+            Form16->sBitBtn1->click();
+        });
+        closeFromWindowManager(Form1);
+        QVERIFY(shownModally);
+        QCOMPARE(visibleWindows(), QStringList{"Form2"});
+    }
+
+    void aWindowManagerCloseOfForm16ExitsAsItsCancelButtonDoes()
+    {
+        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.close();
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        QTimer::singleShot(0, [] { closeFromWindowManager(Form16); });
+        Form1->exit->click();
+        QCOMPARE(Form16->result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QCOMPARE(Form2->ComboBox1->count(), 0);
+    }
+
+    // Minimised by the window manager anyway, the switch-user dialog comes
+    // back when the menu it blocks is clicked.
+    void aHiddenModalDialogComesBackWhenItsOwnerIsClicked()
+    {
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        bool back = false;
+        QTimer::singleShot(0, [&] {
+            Form16->setWindowState(Qt::WindowMinimized);
+            Form1->activateWindow();
+            QCoreApplication::processEvents(); // the activation of the menu
+            QCoreApplication::processEvents(); // the dialog's own
+            back = !(Form16->windowState() & Qt::WindowMinimized) && Form16->isVisible();
+            Form16->sBitBtn1->click();
+        });
+        Form1->exit->click();
+        QVERIFY(back);
     }
 
     void closingASectionWindowOnlyHidesIt()
