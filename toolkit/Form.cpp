@@ -224,6 +224,24 @@ void Form::closeEvent(QCloseEvent *event)
 void Form::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // Every window is a fixed-size screen of the counter, and a minimised
+        // one has no way back where the desktop has no task bar (a minimised
+        // switch-user dialog locked the menu). Some window managers offer
+        // minimise whatever the hints say, so the window comes straight back.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || !(windowState() & Qt::WindowMinimized))
+                    return;
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
     // A window blocked by a modal dialog was clicked: the dialog may have been

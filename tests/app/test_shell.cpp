@@ -453,23 +453,56 @@ private Q_SLOTS:
         QCOMPARE(Form2->ComboBox1->count(), 0);
     }
 
-    // Minimised by the window manager anyway, the switch-user dialog comes
-    // back when the menu it blocks is clicked.
-    void aHiddenModalDialogComesBackWhenItsOwnerIsClicked()
+    // A minimised window has no way back where the desktop has no task bar;
+    // a minimised switch-user dialog locked the menu it blocks.
+    void aMinimisedWindowComesStraightBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("switch user, modal") << "Form16";
+        QTest::newRow("main menu") << "Form1";
+        QTest::newRow("edit product") << "Form14";
+    }
+    void aMinimisedWindowComesStraightBack()
+    {
+        QFETCH(QString, name);
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        QWidget *w = window(name);
+        bool back = false;
+        const auto minimiseAndWatch = [&] {
+            w->setWindowState(Qt::WindowMinimized);
+            QCoreApplication::processEvents();
+            back = w->isVisible() && !(w->windowState() & Qt::WindowMinimized);
+        };
+        if (name == "Form16") {
+            QTimer::singleShot(0, [&] {
+                minimiseAndWatch();
+                Form16->sBitBtn1->click();
+            });
+            Form1->exit->click();
+        } else {
+            w->show();
+            minimiseAndWatch();
+        }
+        QVERIFY(back);
+    }
+
+    // A click on the menu while the switch-user dialog is open (hidden behind
+    // it by the window manager) brings the dialog to the front.
+    void clickingTheBlockedMenuBringsTheDialogBack()
     {
         showOnly(Form1);
         logInAs("Dadad Dava");
-        bool back = false;
+        QWidget *activeAfter = nullptr;
         QTimer::singleShot(0, [&] {
-            Form16->setWindowState(Qt::WindowMinimized);
             Form1->activateWindow();
             QCoreApplication::processEvents(); // the activation of the menu
             QCoreApplication::processEvents(); // the dialog's own
-            back = !(Form16->windowState() & Qt::WindowMinimized) && Form16->isVisible();
+            activeAfter = QApplication::activeWindow();
             Form16->sBitBtn1->click();
         });
         Form1->exit->click();
-        QVERIFY(back);
+        QCOMPARE(activeAfter, static_cast<QWidget *>(Form16));
     }
 
     void closingASectionWindowOnlyHidesIt()
