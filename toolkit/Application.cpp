@@ -77,8 +77,17 @@ QStringList registerApplicationFonts()
     return families;
 }
 
+QLocale interfaceLocale(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return system;
+}
+
 void setupApplication(QApplication &app)
 {
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(interfaceLocale(QLocale::system()));
     QApplication::setApplicationName(QStringLiteral("sdobnica"));
     QApplication::setOrganizationName(QStringLiteral("Sdobnica"));
     // No application display name: Qt would append it to every native window
