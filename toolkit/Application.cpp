@@ -49,7 +49,9 @@ QStringList registerApplicationFonts()
     static const Substitute substitutes[] = {
         {"tahoma", "Tahoma"},
         {"script", "Segoe Script"},
-        {"print", "Segoe Print"},
+        // One calligraphic face for both: the informal faces in Debian draw
+        // Cyrillic «д» and «л» like Latin «g» and Greek «Λ».
+        {"script", "Segoe Print"},
     };
 
     QStringList families;

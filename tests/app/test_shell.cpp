@@ -11,7 +11,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QFile>
@@ -122,6 +124,31 @@ private Q_SLOTS:
             }
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
+    }
+
+    // Every caption is drawn from the face its control asks for, with a glyph
+    // for each of its characters (no fallback boxes or foreign faces).
+    void everyCaptionHasEveryGlyphInItsFace()
+    {
+        QStringList missing;
+        for (QWidget *window : allWindows()) {
+            for (QWidget *control : window->findChildren<QWidget *>()) {
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(control))
+                    text = label->text();
+                else if (auto *button = qobject_cast<QAbstractButton *>(control))
+                    text = button->text();
+                if (text.isEmpty() || text.contains(QLatin1Char('<')))
+                    continue;
+                control->ensurePolished();
+                const QRawFont raw = QRawFont::fromFont(control->font());
+                for (const QChar ch : text)
+                    if (!ch.isSpace() && ch != QLatin1Char('&') && !raw.supportsCharacter(ch))
+                        missing << QStringLiteral("%1.%2 «%3» (%4)")
+                                       .arg(window->objectName(), control->objectName(), QString(ch), raw.familyName());
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 
     void startUpCreatesEveryWindowAndShowsOnlyTheLogin()
