@@ -49,9 +49,9 @@ QStringList registerApplicationFonts()
     static const Substitute substitutes[] = {
         {"tahoma", "Tahoma"},
         {"script", "Segoe Script"},
-        // One calligraphic face for both: the informal faces in Debian draw
-        // Cyrillic «д» and «л» like Latin «g» and Greek «Λ».
-        {"script", "Segoe Print"},
+        // The titles' calligraphic face, enlarged: the informal faces in
+        // Debian draw Cyrillic «д» and «л» like Latin «g» and Greek «Λ».
+        {"print", "Segoe Print"},
     };
 
     QStringList families;

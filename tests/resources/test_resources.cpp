@@ -83,6 +83,7 @@ void TestResources::fonts_data()
     QTest::newRow("tahoma") << ":/fonts/tahoma.ttf" << "Tahoma" << false;
     QTest::newRow("tahoma bold") << ":/fonts/tahomabd.ttf" << "Tahoma" << true;
     QTest::newRow("script") << ":/fonts/script.ttf" << "Chancery Uralic" << false;
+    QTest::newRow("print") << ":/fonts/print.ttf" << "Chancery Uralic Print" << false;
 }
 
 void TestResources::fonts()
