@@ -1,5 +1,6 @@
+#include "app/AccessStartup.h"
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "signin/Unit2.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     // every window happens to be hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    if (!AccessStartup::offerConversion())
+        return 1;
     if (!Shell::createWindows())
         return 1;
     Form2->show();

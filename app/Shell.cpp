@@ -1,12 +1,21 @@
 #include "Shell.h"
 
-#include "app/Windows.h"
+#include "catalogue/Unit14.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
 #include "data/AppError.h"
+#include "map/Unit13.h"
+#include "recipes/Unit6.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
+#include "staff/Unit8.h"
 #include "toolkit/Dialogs.h"
-#include "toolkit/MediaPlayer.h"
 
-#include <QApplication>
-#include <QFile>
+#include <exception>
 
 namespace Shell {
 
@@ -55,18 +64,6 @@ void destroyWindows()
     destroy(Form3);
     destroy(Form1);
     destroy(Form2);
-}
-
-void exitSequence()
-{
-    if (Form2)
-        Form2->ComboBox1->clear();
-    // The player holds the file open, and an open file cannot be deleted on
-    // every system.
-    if (Form1 && Form1->MediaPlayer1)
-        Form1->MediaPlayer1->close();
-    QFile::remove(QString::fromLatin1(kMusicFile));
-    QCoreApplication::exit(0);
 }
 
 } // namespace Shell

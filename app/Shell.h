@@ -1,6 +1,7 @@
 #pragma once
 
-// Start-up and the two ways the application ends.
+// Start-up and shut-down of the twelve windows; the exit commands themselves
+// live beside Form16 (signin/ExitSequence.h).
 namespace Shell {
 
 // Creates the twelve windows in their fixed order. A database that cannot be
@@ -9,12 +10,5 @@ namespace Shell {
 // application ends before any window is shown.
 bool createWindows();
 void destroyWindows();
-
-// "Выход" and "Выйти из программы": clear the name list, delete the music
-// file, end the message loop (exit code 0).
-void exitSequence();
-
-// Name of the extracted music file in the working directory.
-inline constexpr const char *kMusicFile = "Music.mp3";
 
 } // namespace Shell

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "catalogue/GridHighlight.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
@@ -76,7 +76,7 @@ double paintFrames(DBGrid &grid, QImage &image)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TestSupport::initApplication();
+    TestSupport::initGui();
     TestSupport::WorkDir dir;
     dir.createDatabases(false);
     if (!fillAssortment(dir.file(Schema::kAssortmentFile))) {

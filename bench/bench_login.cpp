@@ -1,11 +1,12 @@
 // Filling the login lists from 10,000 staff records, against walking the
 // same records and reading the same fields without any list. Goal: at most 2x.
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +41,7 @@ qint64 median(QList<qint64> values)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TestSupport::initApplication();
+    TestSupport::initGui();
     TestSupport::WorkDir dir;
     dir.createDatabases(false);
     fillStaff();

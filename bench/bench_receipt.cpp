@@ -1,7 +1,7 @@
 // Printing a 1,000-row receipt to PDF against printing the same number of
 // pages of plain text lines with QPainter. Prints the time per page and the
 // ratio; never fails.
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "sales/ReceiptLayout.h"
 #include "sales/ReceiptSurface.h"
@@ -105,7 +105,7 @@ qint64 printPlain(const ReceiptContent &content, const Receipt::Layout &layout, 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TestSupport::initApplication();
+    TestSupport::initGui();
     TestSupport::WorkDir work;
 
     // Names as a counter has them, then every name too long for its cell.

@@ -1,7 +1,7 @@
 // On 100,000 products: one "Искать" that scans to the end against a plain loop
 // comparing the same texts, and "Фильтровать" against SQLite's own
 // SELECT ... WHERE column = ? on the same file. Prints ratios; never fails.
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "catalogue/PriceSearch.h"
 #include "data/Dataset.h"
@@ -52,7 +52,7 @@ template <typename F> static double bestMs(F &&f, int runs = 5)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    TestSupport::initApplication();
+    TestSupport::initGui();
     TestSupport::WorkDir dir;
     dir.createDatabases(false);
     makeProducts(dir.file(Schema::kAssortmentFile), 100000);

@@ -1,10 +1,10 @@
 // Start-up until the login window is shown, against a bare Qt Widgets program
 // that shows one window (bench_bare_window). Each run is a fresh process, timed from its start to
 // its exit right after the window is exposed. Prints the ratio; never fails.
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "signin/Unit2.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
         return childApp();
 
     QApplication application(argc, argv);
-    TestSupport::initApplication();
+    TestSupport::initGui();
     TestSupport::WorkDir dir;
     dir.createDatabases(true);
     const QString self = QCoreApplication::applicationFilePath();

@@ -1,6 +1,6 @@
 #include "Unit14.h"
 
-#include "app/Windows.h"
+#include "catalogue/Unit5.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/Command.h"

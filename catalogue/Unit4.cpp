@@ -1,11 +1,12 @@
 #include "Unit4.h"
 
-#include "app/Windows.h"
 #include "catalogue/GridHighlight.h"
 #include "catalogue/PriceSearch.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
 
@@ -65,7 +66,9 @@ void TForm4::FormCreate()
 void TForm4::FormShow()
 {
     hideScrollBars(DBGrid1);
-    // Re-read the table; a filter set earlier applies again.
+    // Re-read the table; a filter set earlier applies again. The grid catches
+    // up once, not after the close and again after the open.
+    const ControlsDisabled still(ADOQuery1);
     ADOQuery1->close();
     ADOQuery1->open();
 }
@@ -86,6 +89,7 @@ void TForm4::BitBtn1Click()
 
 void TForm4::BitBtn2Click()
 {
+    const ControlsDisabled still(ADOQuery1); // the grid follows the result only
     ADOQuery1->setFilter(QString());
     if (Edit2->text().isEmpty()) {
         ADOQuery1->setFilter(QString());

@@ -1,10 +1,11 @@
 #include "Unit5.h"
 
-#include "app/Windows.h"
 #include "catalogue/GridHighlight.h"
-#include "data/DateText.h"
+#include "catalogue/Unit14.h"
 #include "data/Dataset.h"
+#include "data/DateText.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/RadioPair.h"

@@ -1,45 +1,48 @@
-# Shared CMake helpers. Every folder is a static library built from the sources
-# it holds, so adding a file needs no edit here.
+# Shared CMake helpers. Sources are listed by name, so that a new file shows in
+# the CMake diff of the change that adds it.
 
-set(SDOBNICA_WINDOW_LIBS "" CACHE INTERNAL "")
-
-# sdobnica_library(<name> [WINDOWS] [DEPS ...])
+# sdobnica_library(<name> SOURCES ... [DEPS ...]): one folder's non-window code.
 function(sdobnica_library name)
-  cmake_parse_arguments(ARG "WINDOWS" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  if(ARG_WINDOWS)
-    add_dependencies(${name} forms)
-    target_include_directories(${name} PUBLIC ${SDOBNICA_FORMS_INCLUDE})
-    set(SDOBNICA_WINDOW_LIBS ${SDOBNICA_WINDOW_LIBS} ${name} CACHE INTERNAL "")
-  endif()
 endfunction()
 
-function(sdobnica_link_windows)
-  foreach(lib IN LISTS SDOBNICA_WINDOW_LIBS)
-    set(others ${SDOBNICA_WINDOW_LIBS})
-    list(REMOVE_ITEM others ${lib})
-    target_link_libraries(${lib} PUBLIC ${others})
-  endforeach()
+# sdobnica_windows(SOURCES ... [DEPS ...]): adds one folder's windows to the one
+# `windows` library (declared in the top CMakeLists.txt). The windows reach each
+# other through their global references, so they cannot be separate libraries.
+function(sdobnica_windows)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  target_sources(windows PRIVATE ${ARG_SOURCES})
+  target_link_libraries(windows PUBLIC ${ARG_DEPS})
 endfunction()
 
-# Registers one test executable per tests/<dir>/test_*.cpp. Tests run offscreen,
-# in test mode for standard paths, under a pinned comma-decimal locale.
-# sdobnica_tests(LIBS ... [LABELS ...] [ENV ...])
+# Registers one test executable per listed test_*.cpp, each built with the
+# given SUPPORT sources. CORE tests open no window: they link the core test
+# support only and start no QApplication (so no widgets, no web engine); the
+# others link the GUI layer. Tests run offscreen, in test mode for standard
+# paths, under a pinned comma-decimal locale. A folder may call this more than
+# once; every test_*.cpp of the folder must be listed in one of the calls.
+# sdobnica_tests([CORE] TESTS ... [SUPPORT ...] LIBS ... [LABELS ...] [ENV ...])
 function(sdobnica_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  cmake_parse_arguments(ARG "CORE" "" "TESTS;SUPPORT;LIBS;LABELS;ENV" ${ARGN})
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  file(GLOB extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp
-                                    ${CMAKE_CURRENT_SOURCE_DIR}/support_*.h)
-  foreach(src IN LISTS tests)
+  get_property(checked DIRECTORY PROPERTY SDOBNICA_TESTS_LISTED SET)
+  if(NOT checked)
+    cmake_language(DEFER CALL _sdobnica_check_tests_listed)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY SDOBNICA_TESTS_LISTED ${ARG_TESTS})
+  if(ARG_CORE)
+    set(support testsupport_core)
+  else()
+    set(support testsupport_gui)
+  endif()
+  foreach(src IN LISTS ARG_TESTS)
     get_filename_component(base ${src} NAME_WE)
     set(target ${dir}_${base})
-    add_executable(${target} ${src} ${extra})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
+    add_executable(${target} ${src} ${ARG_SUPPORT})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${support} Qt6::Test)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     # Test code gains nothing from optimisation and compiles far faster without.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
@@ -50,5 +53,17 @@ function(sdobnica_tests)
       LABELS "${dir};${ARG_LABELS}"
       TIMEOUT 300
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;SDOBNICA_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures;SDOBNICA_BUILD_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+  endforeach()
+endfunction()
+
+# A test file left out of every list would silently never run.
+function(_sdobnica_check_tests_listed)
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  get_property(listed DIRECTORY PROPERTY SDOBNICA_TESTS_LISTED)
+  file(GLOB present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  foreach(file IN LISTS present)
+    if(NOT file IN_LIST listed)
+      message(FATAL_ERROR "tests/${dir}/${file} is not listed in tests/${dir}/CMakeLists.txt")
+    endif()
   endforeach()
 endfunction()

@@ -1,25 +1,29 @@
 #pragma once
 
+#include "data/Engine.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// One open database file. Narrow on purpose: the dataset needs statements,
-// transactions and clear error texts, nothing engine-specific, so a server
-// engine can stand behind the same calls later.
+// One open database. Narrow on purpose: the dataset needs statements,
+// transactions and clear error texts, nothing engine-specific. Behind it
+// stands the local file (SQLite) or, when the settings name one, the shared
+// server (PostgreSQL, data/ServerSettings.h) holding both tables.
 //
 // The historical connection texts are kept; only their "Data Source" part is
-// used, resolved against the current working directory. A database is never
-// created here: a missing file is an error. A file without write permission
-// opens read-only.
-class Connection
+// used for the local files, resolved against the current working directory.
+// A database is never created here: a missing file is an error. A file
+// without write permission opens read-only.
+class Connection final
 {
 public:
-    // Throws AppError naming the file: missing, an Access file, not a database.
+    // Throws AppError naming the file or the server: missing, not a regular
+    // file, an Access file, not a database, server unreachable.
     explicit Connection(const QString &connectionText);
+    // An explicit engine (sdobnica-db, tests).
+    explicit Connection(std::unique_ptr<Engine> engine);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -27,8 +31,10 @@ public:
     // "Data Source=<file>" out of "...;Data Source=<file>;..."; throws when absent.
     static QString dataSource(const QString &connectionText);
 
-    QString fileName() const { return m_file; }
-    bool isReadOnly() const { return m_readOnly; }
+    // The file name, or the server's description (never its password).
+    QString fileName() const { return m_engine->displayName(); }
+    bool isServer() const { return m_server; }
+    bool isReadOnly() const { return m_engine->isReadOnly(); }
 
     void exec(const QString &sql);
     // Write transaction: takes the write lock at once (waits up to the busy timeout).
@@ -36,53 +42,58 @@ public:
     void commit();
     void rollback() noexcept;
     bool inTransaction() const;
-    qint64 lastInsertRowId() const;
     int changes() const;
 
-    // Throws AppError with a Russian text for an engine result code.
-    [[noreturn]] void fail(int rc) const;
-    // Throws the read-only error unless the file may be written.
+    // The table as stored, its record identity and visible columns; an
+    // empty name when there is no such table.
+    TableInfo table(const QString &name);
+    // SQL for "a equals b, NULL equal to NULL": a <sameValue()> b.
+    QString sameValue() const;
+    // Appended to an INSERT so that its first step yields the new identity;
+    // empty when lastInsertRowId() answers.
+    QString returningIdentity(const TableInfo &table) const;
+    qint64 lastInsertRowId() const;
+
+    // Throws the read-only error unless the database may be written.
     void requireWritable() const;
 
-    sqlite3 *handle() const { return m_db; }
+    Engine &engine() const { return *m_engine; }
 
 private:
-    QString m_file;
-    sqlite3 *m_db = nullptr;
-    bool m_readOnly = false;
+    std::unique_ptr<Engine> m_engine;
+    bool m_server = false;
 };
 
-// A prepared statement on a Connection.
-class Statement
+// A prepared statement on a Connection. Parameters are "?" or ":name".
+class Statement final
 {
 public:
-    enum class Kind { Null, Integer, Float, Text, Blob };
+    using Kind = CellKind;
 
     Statement(Connection &connection, const QString &sql);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    int parameterCount() const;
-    QString parameterName(int index) const; // 1-based, with its ':' prefix; empty for '?'
-    // Null QVariant binds NULL; QDate binds its stored text.
-    void bind(int index, const QVariant &value); // 1-based
+    int parameterCount() const { return m_st->parameterCount(); }
+    QString parameterName(int index) const { return m_st->parameterName(index); } // 1-based, ':name'; empty for '?'
+    // Null QVariant binds NULL; QDate binds its stored text; ExactAmount an exact decimal.
+    void bind(int index, const QVariant &value) { m_st->bind(index, value); } // 1-based
     // True while a row is available; false when done. Throws on failure.
-    bool step();
-    void reset();
+    bool step() { return m_st->step(); }
+    void reset() { m_st->reset(); }
 
-    bool isReadOnly() const; // the statement does not change the file
-    int columnCount() const;
-    QString columnName(int column) const;
-    QString columnDeclType(int column) const;
-    Kind columnKind(int column) const;
-    qint64 columnInt64(int column) const;
-    double columnDouble(int column) const;
-    const char *columnUtf8(int column, int *bytes) const;
-    QByteArray columnBlob(int column) const;
+    bool isReadOnly() const { return m_st->isReadOnly(); } // the statement does not change data
+    int columnCount() const { return m_st->columnCount(); }
+    QString columnName(int column) const { return m_st->columnName(column); }
+    QString columnDeclType(int column) const { return m_st->columnDeclType(column); }
+    Kind columnKind(int column) const { return m_st->columnKind(column); }
+    qint64 columnInt64(int column) const { return m_st->columnInt64(column); }
+    double columnDouble(int column) const { return m_st->columnDouble(column); }
+    const char *columnUtf8(int column, int *bytes) const { return m_st->columnUtf8(column, bytes); }
+    QByteArray columnBlob(int column) const { return m_st->columnBlob(column); }
     QVariant columnValue(int column) const;
 
 private:
-    Connection &m_connection;
-    sqlite3_stmt *m_stmt = nullptr;
+    std::unique_ptr<EngineStatement> m_st;
 };

@@ -3,12 +3,15 @@
 #include "data/AppError.h"
 #include "data/Connection.h"
 #include "data/DateText.h"
+#include "data/FilterText.h"
+#include "data/Money.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
+#include "data/StatementText.h"
 
 #include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <vector>
 
@@ -18,56 +21,7 @@ using FieldType = Dataset::FieldType;
 
 QString quoted(const QString &name)
 {
-    return QStringLiteral("«%1»").arg(name);
-}
-
-QString quoteIdent(const QString &name)
-{
-    QString s = name;
-    s.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + s + u'"';
-}
-
-QString unquoteIdent(const QString &name)
-{
-    if (name.size() >= 2) {
-        const QChar f = name.front(), l = name.back();
-        if ((f == u'[' && l == u']') || (f == u'`' && l == u'`'))
-            return name.mid(1, name.size() - 2);
-        if (f == u'"' && l == u'"')
-            return name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    }
-    return name;
-}
-
-// "select * from <table>" in any spacing and case: the records of one table,
-// which can be edited because each keeps its rowid.
-QString wholeTableOf(const QString &sql)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*select\\s*\\*\\s*from\\s+(\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|`[^`]+`|[\\p{L}\\p{N}_№$]+)"
-                       "\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    const auto m = re.match(sql);
-    return m.hasMatch() ? unquoteIdent(m.captured(1)) : QString();
-}
-
-bool sameIgnoringLatinCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
+    return Quote::guillemets(name);
 }
 
 FieldType typeFromDecl(const QString &decl)
@@ -90,35 +44,13 @@ FieldType typeFromKind(Statement::Kind kind)
     case Statement::Kind::Integer:
         return FieldType::Integer;
     case Statement::Kind::Float:
+    case Statement::Kind::Decimal:
         return FieldType::Float;
     case Statement::Kind::Blob:
         return FieldType::Blob;
     default:
         return FieldType::Text;
     }
-}
-
-inline int digit(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : -1000;
-}
-
-// Only the exact ISO form becomes a QDate, so that writing it back reproduces
-// the stored text (the optimistic check compares with what was read).
-inline bool parseIso(const char *p, int n, QDate *out)
-{
-    if (n != 10 || p[4] != '-' || p[7] != '-')
-        return false;
-    const int y = digit(p[0]) * 1000 + digit(p[1]) * 100 + digit(p[2]) * 10 + digit(p[3]);
-    const int m = digit(p[5]) * 10 + digit(p[6]);
-    const int d = digit(p[8]) * 10 + digit(p[9]);
-    if (y < 1 || m < 1 || d < 1)
-        return false;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return false;
-    *out = date;
-    return true;
 }
 
 // Shares the text of repeated short values (makers, vocabularies): one string
@@ -164,11 +96,20 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
         int n = 0;
         const char *p = st.columnUtf8(column, &n);
         if (type == FieldType::Date) {
-            QDate date;
-            if (parseIso(p, n, &date))
-                return QVariant(date);
+            // Only the exact stored form becomes a date value: anything else
+            // stays text as stored, so it is shown as it is and written back
+            // unchanged by the optimistic check.
+            if (const auto date = DateText::parseExactIso(QByteArrayView(p, n)))
+                return QVariant(*date);
         }
         return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
+    }
+    case Statement::Kind::Decimal: {
+        int n = 0;
+        const char *p = st.columnUtf8(column, &n);
+        if (const auto amount = ExactAmount::fromStored(p, n))
+            return QVariant::fromValue(*amount);
+        return QVariant(QString::fromUtf8(p, n)); // beyond 18 digits: kept as the server wrote it
     }
     case Statement::Kind::Blob:
         return QVariant(st.columnBlob(column));
@@ -178,6 +119,8 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
 
 bool isNumber(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<ExactAmount>())
+        return true;
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -194,7 +137,7 @@ bool isNumber(const QVariant &v)
 
 AppError notADate(const QString &text)
 {
-    return AppError(QStringLiteral("'%1' is not a valid date").arg(text));
+    return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
 const QString kConflict = QStringLiteral(
@@ -216,8 +159,11 @@ struct Dataset::Private
     // cells column by column, so that a search or filter over one column reads
     // it in one run of memory.
     QString table;
+    QString identity;   // the engine's record identity: rowid, or the server's key column
+    QString selectList; // the visible columns
     QStringList names;
     QVector<FieldType> types;
+    std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::vector<qint64> rowIds;
     std::vector<std::vector<QVariant>> cells;
@@ -258,7 +204,7 @@ struct Dataset::Private
             name.remove(0, 1);
             bool found = false;
             for (const auto &p : parameters) {
-                if (sameIgnoringLatinCase(p.first, name)) {
+                if (StatementText::sameName(p.first, name)) {
                     st.bind(i, p.second);
                     found = true;
                     break;
@@ -314,7 +260,7 @@ void Dataset::setParameter(const QString &name, const QVariant &value)
     if (key.startsWith(u':') || key.startsWith(u'@') || key.startsWith(u'$'))
         key.remove(0, 1);
     for (auto &p : d->parameters) {
-        if (sameIgnoringLatinCase(p.first, key)) {
+        if (StatementText::sameName(p.first, key)) {
             p.second = value;
             return;
         }
@@ -337,16 +283,22 @@ void Dataset::open()
         throw AppError(QStringLiteral("Текст запроса пуст."));
 
     Connection &conn = d->ensureConnection();
-    const QString table = wholeTableOf(d->sql);
-    if (!table.isEmpty()) {
-        // The engine matches names ignoring ASCII case only, as NOCASE does.
-        Statement exists(conn, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table', 'view') "
-                                              "AND name = ? COLLATE NOCASE"));
-        exists.bind(1, table);
-        if (!exists.step() || exists.columnInt64(0) == 0)
-            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(table)));
+    TableInfo info;
+    const QString asked = StatementText::wholeTableOf(d->sql);
+    if (!asked.isEmpty()) {
+        info = conn.table(asked);
+        if (info.name.isEmpty())
+            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(asked)));
     }
-    const QString readSql = table.isEmpty() ? d->sql : QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(table);
+    // A table without a record identity is read as any other query: read only.
+    const QString table = info.identity.isEmpty() ? QString() : info.name;
+    const QString readSql = !asked.isEmpty() && table.isEmpty()
+                                ? QStringLiteral("SELECT * FROM ") + StatementText::quoteIdentifier(info.name)
+                            : table.isEmpty() ? d->sql
+                                              // In identity order on every engine, as the files deliver them.
+                                              : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                                    .arg(info.identity, info.columns,
+                                                         StatementText::quoteIdentifier(table));
     Statement st(conn, readSql);
     if (table.isEmpty() && !st.isReadOnly())
         throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
@@ -357,18 +309,20 @@ void Dataset::open()
     QStringList names;
     QVector<FieldType> types;
     QVector<bool> inferred;
+    std::vector<char> exact;
     for (int c = 0; c < columns; ++c) {
         names.append(st.columnName(c + offset));
         const QString decl = st.columnDeclType(c + offset);
         types.append(decl.isEmpty() ? FieldType::Text : typeFromDecl(decl));
         inferred.append(decl.isEmpty());
+        exact.push_back(conn.isServer() && decl == QLatin1String("NUMERIC"));
     }
 
     std::vector<qint64> rowIds;
     std::vector<std::vector<QVariant>> cells(static_cast<size_t>(columns));
     if (!table.isEmpty()) {
         // Sized up front: growing a large snapshot would copy it several times.
-        Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + quoteIdent(table));
+        Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + StatementText::quoteIdentifier(table));
         if (count.step()) {
             const qint64 n = count.columnInt64(0);
             rowIds.reserve(size_t(n));
@@ -398,8 +352,11 @@ void Dataset::open()
     }
 
     d->table = table;
+    d->identity = info.identity;
+    d->selectList = info.columns;
     d->names = names;
     d->types = types;
+    d->exact = std::move(exact);
     d->columns = columns;
     d->rowIds = std::move(rowIds);
     d->cells = std::move(cells);
@@ -619,7 +576,7 @@ Dataset::FieldType Dataset::fieldType(int index) const
 int Dataset::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < d->columns; ++i)
-        if (sameIgnoringLatinCase(d->names[i], name))
+        if (StatementText::sameName(d->names[i], name))
             return i;
     return -1;
 }
@@ -827,6 +784,8 @@ QVariant Dataset::convertText(const QString &name, const QString &text) const
     case FieldType::Float:
         if (text.isEmpty())
             return {};
+        if (d->exact[size_t(i)]) // an amount in tenge to the hundredth, exactly as typed
+            return QVariant::fromValue(ExactAmount::fromMoney(Money::parse(text)));
         return QVariant(NumberText::parseFloat(text));
     case FieldType::Date: {
         if (text.isEmpty())
@@ -862,6 +821,10 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
         const FieldType t = d->types[i];
         if (value.typeId() == QMetaType::QString) {
             v = convertText(name, value.toString());
+        } else if (t == FieldType::Float && d->exact[size_t(i)] && value.metaType() == QMetaType::fromType<ExactAmount>()) {
+            v = value;
+        } else if (t == FieldType::Float && d->exact[size_t(i)] && isNumber(value)) {
+            v = QVariant::fromValue(ExactAmount::fromMoney(Money::parse(NumberText::formatFloat(value.toDouble()))));
         } else if (t == FieldType::Float && isNumber(value)) {
             v = QVariant(value.toDouble());
         } else if (t == FieldType::Integer && isNumber(value)) {
@@ -911,8 +874,8 @@ bool Dataset::isModified() const
 // Reads one record of the table by rowid into a row of cells.
 std::vector<QVariant> Dataset::readRecord(qint64 rowId)
 {
-    Statement st(*d->connection, QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(d->table) +
-                                     QStringLiteral(" WHERE rowid = ?"));
+    Statement st(*d->connection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                                     .arg(d->identity, d->selectList, StatementText::quoteIdentifier(d->table)));
     st.bind(1, QVariant(rowId));
     if (!st.step())
         throw AppError(kConflict);
@@ -928,9 +891,10 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId)
 // "AND "c" IS ?" for every column: the row must still hold what was read.
 QString Dataset::sameAsReadCondition() const
 {
-    QString where = QStringLiteral(" WHERE rowid = ?");
+    const QString same = u' ' + d->connection->sameValue() + QStringLiteral(" ?");
+    QString where = QStringLiteral(" WHERE %1 = ?").arg(d->identity);
     for (int c = 0; c < d->columns; ++c)
-        where += QStringLiteral(" AND ") + quoteIdent(d->names[c]) + QStringLiteral(" IS ?");
+        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
     return where;
 }
 
@@ -961,29 +925,41 @@ void Dataset::post()
             QStringList cols, marks;
             for (int c = 0; c < d->columns; ++c) {
                 if (d->pendingSet[size_t(c)]) {
-                    cols << quoteIdent(d->names[c]);
+                    cols << StatementText::quoteIdentifier(d->names[c]);
                     marks << QStringLiteral("?");
                 }
             }
             const QString sql = cols.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(d->table))
+                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(StatementText::quoteIdentifier(d->table))
                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(quoteIdent(d->table), cols.join(u','), marks.join(u','));
-            Statement st(conn, sql);
+                                          .arg(StatementText::quoteIdentifier(d->table), cols.join(u','), marks.join(u','));
+            TableInfo info;
+            info.name = d->table;
+            info.identity = d->identity;
+            const QString returning = conn.returningIdentity(info);
+            Statement st(conn, sql + returning);
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
                     st.bind(i++, d->pending[size_t(c)]);
-            st.step();
-            newRowId = conn.lastInsertRowId();
+            if (returning.isEmpty()) {
+                st.step();
+                newRowId = conn.lastInsertRowId();
+            } else {
+                if (!st.step())
+                    throw AppError(kConflict);
+                newRowId = st.columnInt64(0);
+                while (st.step()) {
+                }
+            }
             stored = readRecord(newRowId);
         } else {
             const int row = d->rowOf(d->cursor);
             QStringList sets;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
-                    sets << quoteIdent(d->names[c]) + QStringLiteral(" = ?");
-            Statement st(conn, QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(d->table), sets.join(u',')) +
+                    sets << StatementText::quoteIdentifier(d->names[c]) + QStringLiteral(" = ?");
+            Statement st(conn, QStringLiteral("UPDATE %1 SET %2").arg(StatementText::quoteIdentifier(d->table), sets.join(u',')) +
                                    sameAsReadCondition());
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
@@ -1075,7 +1051,7 @@ void Dataset::remove()
     const int row = d->rowOf(d->cursor);
     conn.begin();
     try {
-        Statement st(conn, QStringLiteral("DELETE FROM ") + quoteIdent(d->table) + sameAsReadCondition());
+        Statement st(conn, QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) + sameAsReadCondition());
         bindAsRead(st, 1, row);
         st.step();
         if (conn.changes() == 0)
@@ -1126,29 +1102,6 @@ bool Dataset::locateRowId(qint64 rowId)
 
 // Filter
 
-namespace {
-
-struct FilterTerm
-{
-    QString column;
-    QString literal;
-};
-
-std::optional<FilterTerm> parseFilter(const QString &expression)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|[^\\s='\"\\[]+)\\s*=\\s*'((?:[^']|'')*)'\\s*$"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const auto m = re.match(expression);
-    if (!m.hasMatch())
-        return std::nullopt;
-    QString literal = m.captured(2);
-    literal.replace(QStringLiteral("''"), QStringLiteral("'"));
-    return FilterTerm{unquoteIdent(m.captured(1)), literal};
-}
-
-} // namespace
-
 struct Dataset::FilterValue
 {
     int column = -1;
@@ -1160,7 +1113,7 @@ struct Dataset::FilterValue
 
 Dataset::FilterValue Dataset::compileFilter() const
 {
-    const auto term = parseFilter(d->filterText);
+    const auto term = FilterText::parse(d->filterText);
     if (!term)
         throw AppError(QStringLiteral("Неверное условие отбора %1: ожидается Поле = 'значение'.").arg(quoted(d->filterText)));
     FilterValue f;
@@ -1291,7 +1244,5 @@ bool Dataset::filtered() const
 
 QString Dataset::quoteLiteral(const QString &value)
 {
-    QString s = value;
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
+    return FilterText::quoteLiteral(value);
 }

@@ -23,7 +23,7 @@ class Statement;
 //
 // All failures throw AppError with a clear Russian message (conversion errors
 // keep their fixed English texts).
-class Dataset : public QObject
+class Dataset final : public QObject
 {
     Q_OBJECT
 public:

@@ -38,6 +38,18 @@ std::optional<QDate> parseIsoPrefix(QStringView s)
 
 } // namespace
 
+std::optional<QDate> parseExactIso(QByteArrayView s)
+{
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-')
+        return std::nullopt;
+    // Every digit position checked before any arithmetic: "202x-05-01" is no date.
+    for (qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
+    const auto at = [&](qsizetype i) { return s[i] - '0'; };
+    return makeDate(at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3), at(5) * 10 + at(6), at(8) * 10 + at(9));
+}
+
 std::optional<QDate> parseDisplay(const QString &text)
 {
     const QStringView s = QStringView(text).trimmed();

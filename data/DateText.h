@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <optional>
@@ -15,5 +16,8 @@ std::optional<QDate> parseDisplay(const QString &text); // "dd.MM.yyyy", a real 
 QString toDisplay(const QDate &date);                    // "dd.MM.yyyy"
 QString toStored(const QDate &date);                     // "yyyy-MM-dd"
 std::optional<QDate> parseStored(const QString &text);   // ISO or "dd.MM.yyyy"
+// Exactly "yyyy-MM-dd" as the file holds it, a real date; nothing else. A value
+// read this way writes back as the same bytes, which the optimistic check needs.
+std::optional<QDate> parseExactIso(QByteArrayView stored);
 
 } // namespace DateText

@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
 
 #include <QByteArray>
 #include <QVector>
@@ -52,7 +53,7 @@ Decimal parseDecimal(const QString &text)
 
     // Not reached while both read the same grammar; refuse rather than guess.
     auto fail = [&]() -> Decimal {
-        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(Quote::elided(text)));
     };
     qsizetype b = 0, e = text.size();
     while (b < e && isBlank(text[b]))
@@ -193,7 +194,7 @@ Money Money::parse(const QString &text)
 {
     qint64 cents = 0;
     if (!toCents(parseDecimal(text), &cents))
-        outOfRange(QStringLiteral("«%1»").arg(text.trimmed()));
+        outOfRange(Quote::guillemets(text.trimmed()));
     return Money(cents);
 }
 
@@ -203,7 +204,7 @@ Money Money::product(const QString &quantity, const QString &price)
     const Decimal p = parseDecimal(price);
     qint64 cents = 0;
     if (!toCents(multiply(q, p), &cents))
-        outOfRange(QStringLiteral("«%1» × «%2»").arg(quantity.trimmed(), price.trimmed()));
+        outOfRange(Quote::guillemets(quantity.trimmed()) + QStringLiteral(" × ") + Quote::guillemets(price.trimmed()));
     return Money(cents);
 }
 
@@ -243,4 +244,95 @@ double Money::tenthValue() const
 QString Money::maxText()
 {
     return formatScaled(kMaxCents, 2);
+}
+
+ExactAmount Money::tenth() const
+{
+    return ExactAmount(m_cents, 3);
+}
+
+namespace {
+
+// QVariant's toDouble() and toString() then work on a cell as on any number.
+void registerConverters()
+{
+    static const bool done = [] {
+        QMetaType::registerConverter<ExactAmount, double>(&ExactAmount::toDouble);
+        QMetaType::registerConverter<ExactAmount, QString>(&ExactAmount::toText);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
+ExactAmount::ExactAmount(qint64 units, int scale) : m_units(units), m_scale(scale)
+{
+    registerConverters();
+    while (m_scale > 0 && m_units % 10 == 0) {
+        m_units /= 10;
+        --m_scale;
+    }
+}
+
+std::optional<ExactAmount> ExactAmount::fromStored(const char *text, int bytes)
+{
+    int i = 0;
+    bool negative = false;
+    if (i < bytes && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    qint64 units = 0;
+    int digits = 0, scale = 0;
+    bool point = false, any = false;
+    for (; i < bytes; ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        any = true;
+        if (units != 0 || c != '0')
+            ++digits;
+        if (digits > 18)
+            return std::nullopt;
+        units = units * 10 + (c - '0');
+        if (point)
+            ++scale;
+    }
+    if (!any)
+        return std::nullopt;
+    return ExactAmount(negative ? -units : units, scale);
+}
+
+ExactAmount ExactAmount::fromMoney(Money money)
+{
+    return ExactAmount(money.cents(), 2);
+}
+
+QByteArray ExactAmount::stored() const
+{
+    const bool negative = m_units < 0;
+    QByteArray digits = QByteArray::number(negative ? quint64(0) - quint64(m_units) : quint64(m_units));
+    if (m_scale > 0) {
+        if (digits.size() <= m_scale)
+            digits.prepend(QByteArray(m_scale - digits.size() + 1, '0'));
+        digits.insert(digits.size() - m_scale, '.');
+    }
+    if (negative)
+        digits.prepend('-');
+    return digits;
+}
+
+QString ExactAmount::toText() const
+{
+    QString text = QString::fromLatin1(stored());
+    text.replace(u'.', NumberText::decimalSeparator());
+    return text;
+}
+
+double ExactAmount::toDouble() const
+{
+    return stored().toDouble(); // C locale whatever the process's
 }

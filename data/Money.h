@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
+
+class ExactAmount;
 
 // An exact amount of tenge in whole hundredths. Amounts come from number text
 // (NumberText's rules: locale decimal separator, optional sign and exponent,
@@ -42,6 +47,7 @@ public:
     // One tenth, exact to the thousandth: 125 -> "12,5" and 12.5.
     QString tenthText() const;
     double tenthValue() const;
+    ExactAmount tenth() const;
 
     static QString maxText();
 
@@ -49,3 +55,30 @@ private:
     explicit Money(qint64 cents) : m_cents(cents) {}
     qint64 m_cents = 0;
 };
+
+// An exact decimal as a numeric column of the server holds it (11.255 is
+// 11255 units at scale 3): read, compared and written back digit for digit,
+// never through a double. Amounts the program computes reach it from Money.
+// Small enough to sit inside a QVariant without an allocation.
+class ExactAmount
+{
+public:
+    ExactAmount() = default;
+    // The engine's decimal text ("12.50", "-3", "0.1"); nullopt when it has
+    // more than 18 digits or is no plain decimal ("NaN").
+    static std::optional<ExactAmount> fromStored(const char *text, int bytes);
+    static ExactAmount fromMoney(Money money);
+
+    QByteArray stored() const; // "12.5"
+    QString toText() const;    // the locale's separator: "12,5"
+    double toDouble() const;   // the nearest double, for highlighting and filters
+    friend bool operator==(const ExactAmount &, const ExactAmount &) = default;
+
+private:
+    friend class Money;
+    ExactAmount(qint64 units, int scale);
+    qint64 m_units = 0;
+    int m_scale = 0; // no trailing zero digits at a scale above 0
+};
+
+Q_DECLARE_METATYPE(ExactAmount)

@@ -1,6 +1,7 @@
 #include "data/NumberText.h"
 
 #include "data/AppError.h"
+#include "data/Quote.h"
 
 #include <QLocale>
 
@@ -158,7 +159,7 @@ double parseFloat(const QString &text)
 {
     double v = 0;
     if (!tryParseFloat(text, &v))
-        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(Quote::elided(text)));
     return v;
 }
 
@@ -192,7 +193,7 @@ int parseInt(const QString &text)
 {
     int v = 0;
     if (!tryParseInt(text, &v))
-        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(Quote::elided(text)));
     return v;
 }
 

@@ -25,22 +25,26 @@ inline const QString kStaffReopenQuery = QStringLiteral("SELECT * FROM sotr");  
 inline const QString kStaffTable = QStringLiteral("Sotr");
 inline const QString kAssortmentTable = QStringLiteral("Ассортимент");
 
-// Sotr
+// Sotr. The login list reads surname and first name by position (table order).
 inline const QString kKey = QStringLiteral("№");
 inline const QString kSurname = QStringLiteral("Фамилия");
+inline constexpr int kSurnamePosition = 1;
 inline const QString kFirstName = QStringLiteral("Имя");
+inline constexpr int kFirstNamePosition = 2;
 inline const QString kBirthDate = QStringLiteral("Дата_рождения");
 inline const QString kSex = QStringLiteral("Пол");
 inline const QString kSalary = QStringLiteral("Зарплата");
 inline const QString kPassword = QStringLiteral("Пароль");
 inline const QString kPhoto = QStringLiteral("Фото");
 
-// Ассортимент
+// Ассортимент. The sales counter reads name and price by position.
 inline const QString kName = QStringLiteral("Наименование");
+inline constexpr int kNamePosition = 0;
 inline const QString kMaker = QStringLiteral("Изготовитель");
 inline const QString kInStock = QStringLiteral("В_наличии");
 inline const QString kMadeOn = QStringLiteral("Дата_изготовления");
 inline const QString kPrice = QStringLiteral("Цена");
+inline constexpr int kPricePosition = 4;
 
 // Vocabularies
 inline const QString kMale = QStringLiteral("Муж.");

@@ -1,6 +1,7 @@
 #include "ServiceSettings.h"
 
 #include "data/AppError.h"
+#include "data/Quote.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -15,9 +16,9 @@ QString readHost(const char *key, const char *defaultValue)
                        QStringLiteral("sdobnica"));
     const QString value = settings.value(QLatin1String(key), QLatin1String(defaultValue)).toString().trimmed();
     if (!isValidHost(value))
-        throw AppError(QStringLiteral("В настройках (%1, ключ %2) указан неверный адрес службы: «%3». "
+        throw AppError(QStringLiteral("В настройках (%1, ключ %2) указан неверный адрес службы: %3. "
                                       "Ожидается имя узла или «узел:порт».")
-                           .arg(settings.fileName(), QLatin1String(key), value));
+                           .arg(settings.fileName(), QLatin1String(key), Quote::guillemets(value)));
     return value;
 }
 

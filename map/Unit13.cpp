@@ -1,10 +1,10 @@
 #include "Unit13.h"
 
-#include "app/Windows.h"
 #include "map/LocationLookup.h"
 #include "map/MapPage.h"
 #include "map/MapTables.h"
 #include "map/ServiceSettings.h"
+#include "signin/Unit1.h"
 #include "toolkit/Command.h"
 #include "toolkit/HttpClient.h"
 

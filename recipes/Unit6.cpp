@@ -1,7 +1,7 @@
 #include "Unit6.h"
 
-#include "app/Windows.h"
 #include "recipes/RecipeTexts.h"
+#include "signin/Unit1.h"
 #include "toolkit/Command.h"
 
 #include <QTextOption>

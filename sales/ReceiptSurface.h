@@ -75,6 +75,8 @@ class PrinterSurface : public ReceiptSurface
 public:
     explicit PrinterSurface(QPrinter *printer);
     ~PrinterSurface() override;
+    PrinterSurface(const PrinterSurface &) = delete;
+    PrinterSurface &operator=(const PrinterSurface &) = delete;
 
     void setDocumentTitle(const QString &title) override;
     void setCopies(int copies) override;

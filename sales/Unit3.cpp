@@ -1,12 +1,15 @@
 #include "Unit3.h"
 
-#include "app/Windows.h"
 #include "catalogue/GridHighlight.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/NumberText.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
 
@@ -17,6 +20,7 @@
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
+#include <optional>
 
 TForm3 *Form3 = nullptr;
 
@@ -137,6 +141,7 @@ void TForm3::formShow()
 
 void TForm3::FormShow()
 {
+    const ControlsDisabled still(ADOQuery1);
     ADOQuery1->close();
     ADOQuery1->open();
     SpeedButton4->hide();
@@ -210,8 +215,8 @@ void TForm3::DBGrid1DblClick()
 
     // An empty assortment has no current record: its name and price read empty.
     const bool onRecord = ADOQuery1->isActive() && ADOQuery1->currentRow() >= 0;
-    const QString name = onRecord ? ADOQuery1->fieldText(0) : QString();
-    const QString price = onRecord ? ADOQuery1->fieldText(4) : QString();
+    const QString name = onRecord ? ADOQuery1->fieldText(Schema::kNamePosition) : QString();
+    const QString price = onRecord ? ADOQuery1->fieldText(Schema::kPricePosition) : QString();
 
     // Everything is checked before the row is appended, so a quantity or price
     // that is no number, or an amount beyond the range, leaves the cart and its
@@ -337,6 +342,9 @@ void TForm3::creditCommission(qint64 key)
         staff->setSql(Schema::kStaffReopenQuery);
         staff->open();
     };
+    // Closed, updated and opened again: the staff grid and its photo catch up
+    // once, before any message.
+    std::optional<ControlsDisabled> still(std::in_place, staff);
     bool credited = false;
     QString reason;
     try {
@@ -367,6 +375,7 @@ void TForm3::creditCommission(qint64 key)
             restored = QStringLiteral("\nСписок сотрудников не удалось открыть заново: %1").arg(e.message());
         }
     }
+    still.reset();
     // Once the update is written the commission is credited: saying otherwise
     // would invite crediting it twice by hand.
     if (credited)

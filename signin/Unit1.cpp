@@ -1,9 +1,17 @@
 #include "Unit1.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
 #include "data/AppError.h"
+#include "map/Unit13.h"
+#include "recipes/Unit6.h"
+#include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/MediaPlayer.h"
 #include "toolkit/ScrollBars.h"
 
@@ -29,6 +37,11 @@ TForm1::TForm1(QWidget *parent) : Form(parent)
     MediaPlayer1 = new MediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));
     MediaPlayer1->move(0, height() + 10); // below the client area
+    // The track loads in the background; a player that cannot play it says so
+    // when it finds out, in the standard error box, after the event it came in.
+    connect(
+        MediaPlayer1, &MediaPlayer::failed, this, [](const QString &message) { Dialogs::showException(message); },
+        Qt::QueuedConnection);
 
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm1::SpeedButton1Click);
     connectCommand(SpeedButton2, &QAbstractButton::clicked, this, &TForm1::SpeedButton2Click);
@@ -57,7 +70,7 @@ void TForm1::FormShow()
 
 void TForm1::Button1Click()
 {
-    const QString fileName = QString::fromLatin1(Shell::kMusicFile);
+    const QString fileName = QString::fromLatin1(kMusicFile);
     QFile resource(kMusicResource);
     if (!resource.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("В программе нет ресурса «Music»."));

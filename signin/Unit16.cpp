@@ -1,7 +1,8 @@
 #include "Unit16.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
 #include "toolkit/Command.h"
 
 TForm16 *Form16 = nullptr;
@@ -41,7 +42,7 @@ void TForm16::sBitBtn1Click()
 void TForm16::sBitBtn2Click()
 {
     done(QDialog::Rejected);
-    Shell::exitSequence();
+    exitSequence();
 }
 
 void TForm16::reject()

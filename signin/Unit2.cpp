@@ -1,13 +1,15 @@
 #include "Unit2.h"
 
-#include "signin/base/LoginCheck.h"
-#include "signin/base/PasswordHash.h"
-#include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/base/LoginCheck.h"
+#include "signin/base/PasswordHash.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 
 #include <QScopeGuard>
@@ -48,9 +50,9 @@ TForm2::TForm2(QWidget *parent) : Form(parent)
 void TForm2::FormShow()
 {
     Dataset *staff = Form8->ADOQuery1;
+    // The staff grid and its photo catch up once, on the record the walk ends on.
+    const ControlsDisabled still(staff);
     staff->first();
-    const int surnameColumn = 1;
-    const int firstNameColumn = 2;
     const int keyColumn = staff->fieldIndex(Schema::kKey);
     if (keyColumn < 0)
         throw AppError(QStringLiteral("В таблице сотрудников нет столбца «№»."));
@@ -66,8 +68,8 @@ void TForm2::FormShow()
     names.reserve(staff->recordCount());
     surnames.reserve(staff->recordCount());
     while (!staff->eof()) {
-        const QString surname = staff->fieldText(surnameColumn);
-        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(firstNameColumn));
+        const QString surname = staff->fieldText(Schema::kSurnamePosition);
+        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(Schema::kFirstNamePosition));
         name->setData(staff->fieldValue(keyColumn), Qt::UserRole);
         names.append(name);
         surnames.append(new QStandardItem(surname));
@@ -134,7 +136,7 @@ void TForm2::Button1Click()
 
 void TForm2::Button2Click()
 {
-    Shell::exitSequence();
+    exitSequence();
 }
 
 qint64 TForm2::currentEmployeeKey() const
@@ -154,5 +156,5 @@ bool TForm2::AdministratorGate() const
 void TForm2::formCloseRequested()
 {
     // The login window is the main window: closing it ends the application.
-    runCommand([] { Shell::exitSequence(); });
+    runCommand([] { exitSequence(); });
 }

@@ -3,6 +3,7 @@
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "data/Quote.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ bool hasCurrent(const Dataset &staff)
 
 QByteArray readPhoto(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = Quote::elided(QDir::toNativeSeparators(path));
     const QFileInfo info(path);
     // Checked before reading, so a huge file is never read into memory.
     if (info.exists() && info.size() > kMaxPhotoBytes)

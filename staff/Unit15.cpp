@@ -1,8 +1,8 @@
 #include "Unit15.h"
 
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/RadioPair.h"

@@ -1,9 +1,9 @@
 #include "Unit7.h"
 
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "staff/Employee.h"
+#include "staff/Unit8.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/RadioPair.h"

@@ -1,11 +1,14 @@
 #include "Unit8.h"
 
-#include "app/Windows.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit1.h"
 #include "staff/Employee.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/ScrollBars.h"
 
@@ -65,6 +68,7 @@ void TForm8::FormShow()
 {
     hideScrollBars(DBGrid1);
     // Reading afresh keeps a surname filter in force.
+    const ControlsDisabled still(ADOQuery1);
     ADOQuery1->reload();
 }
 
@@ -97,6 +101,7 @@ void TForm8::DBGrid1DrawColumnCell(const DrawCellInfo &cell, DrawSurface &surfac
 
 void TForm8::Button1Click()
 {
+    const ControlsDisabled still(ADOQuery1); // the grid and photo follow the result only
     if (!Edit1->text().isEmpty()) {
         // The surname goes in as a quoted literal, so a quote in it can never
         // change the expression.

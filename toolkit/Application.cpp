@@ -1,10 +1,6 @@
 #include "toolkit/Application.h"
 
 #include <QApplication>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -15,6 +11,10 @@
 
 void prepareEnvironment()
 {
+    // The web engine, loaded later as a plugin, shares GL contexts with the
+    // application; this can only be said before QApplication exists.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -37,46 +37,6 @@ bool loadQtTranslation(QApplication &app)
         }
     }
     return base;
-}
-
-QStringList registerApplicationFonts()
-{
-    struct Substitute
-    {
-        const char *fileKey; // part of the bundled file's name
-        const char *family;  // the name the windows ask for
-    };
-    static const Substitute substitutes[] = {
-        {"tahoma", "Tahoma"},
-        {"script", "Segoe Script"},
-        // The titles' calligraphic face, enlarged: the informal faces in
-        // Debian draw Cyrillic «д» and «л» like Latin «g» and Greek «Λ».
-        {"print", "Segoe Print"},
-    };
-
-    QStringList families;
-    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf"),
-                                               QStringLiteral("*.ttc")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id < 0)
-            continue;
-        const QStringList loaded = QFontDatabase::applicationFontFamilies(id);
-        if (loaded.isEmpty())
-            continue;
-        families << loaded;
-        const QString base = QFileInfo(path).baseName().toLower();
-        for (const Substitute &s : substitutes) {
-            const QString wanted = QString::fromLatin1(s.family);
-            if (base.contains(QLatin1String(s.fileKey)) && !loaded.contains(wanted)
-                && !QFont::substitutes(wanted).contains(loaded.first()))
-                QFont::insertSubstitution(wanted, loaded.first());
-        }
-    }
-    families.removeDuplicates();
-    return families;
 }
 
 QLocale interfaceLocale(const QLocale &system)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "resources/Fonts.h"
+
 #include <QLocale>
 #include <QStringList>
 
 class QApplication;
 
-// Before QApplication exists: environment the embedded browser needs (its
-// sandbox cannot run as root, so it is switched off only then).
+// Before QApplication exists: environment and attributes the embedded
+// browser's engine needs (its sandbox cannot run as root, so it is switched
+// off only then).
 void prepareEnvironment();
 
 // Names, the Russian translation of Qt's own texts, and the bundled fonts with
@@ -23,4 +26,3 @@ QLocale interfaceLocale(const QLocale &system);
 
 // Parts of setupApplication, callable on their own (tests).
 bool loadQtTranslation(QApplication &app);   // true when qtbase_ru was loaded
-QStringList registerApplicationFonts();      // families of the fonts under ":/fonts/"

@@ -1,21 +1,103 @@
 #include "Browser.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/BrowserEngine.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPluginLoader>
 #include <QVBoxLayout>
 
-#ifdef SDOBNICA_WITH_BROWSER
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#endif
+namespace {
 
-Browser::Browser(QWidget *parent) : QWidget(parent)
+QStringList &directories()
+{
+    static QStringList dirs;
+    return dirs;
+}
+
+struct LoadedEngine
+{
+    BrowserEngine *engine = nullptr;
+    QString error;
+};
+
+// Loaded once for the directories in force; a module that failed to load is
+// not tried again. The module stays loaded until the process ends.
+const LoadedEngine &loadedEngine()
+{
+    static LoadedEngine loaded;
+    static QStringList triedIn;
+    static bool tried = false;
+    const QStringList dirs = Browser::engineDirectories();
+    if (tried && dirs == triedIn)
+        return loaded;
+    tried = true;
+    triedIn = dirs;
+    loaded = {};
+    QStringList errors;
+    for (const QString &dir : dirs) {
+        QPluginLoader loader(QDir(dir).filePath(Browser::engineModuleName()));
+        QObject *instance = loader.instance();
+        if (auto *engine = qobject_cast<BrowserEngine *>(instance)) {
+            loaded.engine = engine;
+            return loaded;
+        }
+        if (instance)
+            errors << QStringLiteral("%1: не тот модуль").arg(QDir::toNativeSeparators(loader.fileName()));
+        else if (QFileInfo::exists(loader.fileName()))
+            errors << loader.errorString(); // present but unusable: say why
+    }
+    loaded.error = errors.isEmpty() ? QStringLiteral("Модуль «%1» не найден.").arg(Browser::engineModuleName())
+                                    : errors.join(QLatin1Char('\n'));
+    return loaded;
+}
+
+} // namespace
+
+Browser::Browser(QWidget *parent) : QWidget(parent), m_message(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setMargin(12);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // On the page's own white, where the page would be.
+    m_message->setAutoFillBackground(true);
+    m_message->setBackgroundRole(QPalette::Base);
+    m_message->setForegroundRole(QPalette::Text);
+    m_message->hide();
+    layout->addWidget(m_message);
 }
 
-Browser::~Browser() = default;
+Browser::~Browser()
+{
+    // Before the widget itself goes, so that the view never reports to a
+    // half-destroyed browser.
+    delete m_viewWidget;
+}
+
+QStringList Browser::engineDirectories()
+{
+    if (!directories().isEmpty())
+        return directories();
+    const QString programDir = QCoreApplication::applicationDirPath();
+    QStringList dirs{programDir};
+#ifdef SDOBNICA_ENGINE_INSTALL_DIR
+    // The package's library folder, relative to the installed program.
+    dirs << QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(SDOBNICA_ENGINE_INSTALL_DIR));
+#endif
+    return dirs;
+}
+
+void Browser::setEngineDirectories(const QStringList &dirs)
+{
+    directories() = dirs;
+}
 
 bool Browser::isCreated() const
 {
@@ -27,35 +109,48 @@ QUrl Browser::url() const
     return m_url;
 }
 
-QWebEngineView *Browser::view() const
+QString Browser::title() const
 {
-    return m_view;
+    return m_view ? m_view->title() : QString();
 }
 
-void Browser::createView()
+QString Browser::message() const
 {
-#ifdef SDOBNICA_WITH_BROWSER
+    return m_message->isHidden() ? QString() : m_message->text();
+}
+
+void Browser::showMessage(const QString &text)
+{
+    m_message->setText(text);
+    m_message->show();
+    if (m_viewWidget)
+        m_viewWidget->hide();
+}
+
+bool Browser::createView()
+{
+    const LoadedEngine &loaded = loadedEngine();
+    if (!loaded.engine) {
+        showMessage(QStringLiteral("Карту показать нельзя: встроенный браузер недоступен.\n%1").arg(loaded.error));
+        return false;
+    }
     // Also here, so that the sandbox setting holds for tests and tools that
     // skip the application's start-up.
     prepareEnvironment();
-    m_view = new QWebEngineView(this);
-    m_view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    connect(m_view, &QWebEngineView::loadProgress, this, [this](int progress) { emit progressChange(progress, 100); });
-    // The engine reports the end separately; the gauge expects a progress of 0 or below then.
-    connect(m_view, &QWebEngineView::loadFinished, this, [this] { emit progressChange(-1, 100); });
-    layout()->addWidget(m_view);
-#endif
+    m_view = loaded.engine->createView(this, [this](int progress) { emit progressChange(progress, 100); });
+    m_viewWidget = m_view->widget();
+    layout()->addWidget(m_viewWidget);
+    return true;
 }
 
 void Browser::navigate(const QString &localPath)
 {
     m_url = QUrl::fromLocalFile(localPath);
-#ifdef SDOBNICA_WITH_BROWSER
-    if (!m_view)
-        createView();
+    if (!m_view && !createView()) {
+        emit progressChange(-1, 100); // nothing will load
+        return;
+    }
+    m_message->hide();
+    m_viewWidget->show();
     m_view->load(m_url);
-#else
-    // Built without the engine: nothing to show the page in.
-    emit progressChange(-1, 100);
-#endif
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
-class QWebEngineView;
+class BrowserView;
+class QLabel;
 
-// The embedded web browser. The engine is heavy (hundreds of megabytes across
-// its processes), so the view inside is created on the first navigation, not
-// with the window. Local pages may load remote scripts.
+// The embedded web browser. Its engine is a plugin module (sdobnica-browser)
+// loaded on the first navigation: beside the program, or in the package's
+// library folder when installed. Without it the browser area says why the
+// page cannot be shown, and nothing else is affected.
 class Browser : public QWidget
 {
     Q_OBJECT
@@ -18,10 +22,19 @@ public:
 
     // Opens a local page file by path.
     void navigate(const QString &localPath);
+    // A text shown in place of the page (no engine needed); the next page
+    // opened replaces it.
+    void showMessage(const QString &text);
+    QString message() const; // empty while a page is shown
 
-    bool isCreated() const;
+    bool isCreated() const; // the engine's view exists
     QUrl url() const;
-    QWebEngineView *view() const; // nullptr until the first navigation
+    QString title() const; // of the page loaded; empty without the engine
+
+    // Where the engine module is looked for, in order.
+    static QStringList engineDirectories();
+    static void setEngineDirectories(const QStringList &directories);
+    static QString engineModuleName() { return QStringLiteral("sdobnica-browser"); }
 
 signals:
     // Loading progress as (progress, maximum); a progress of 0 or below means
@@ -29,8 +42,10 @@ signals:
     void progressChange(int progress, int maximum);
 
 private:
-    void createView();
+    bool createView();
 
-    QWebEngineView *m_view = nullptr;
+    BrowserView *m_view = nullptr;
+    QPointer<QWidget> m_viewWidget;
+    QLabel *m_message = nullptr;
     QUrl m_url;
 };

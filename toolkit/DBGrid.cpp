@@ -9,6 +9,7 @@
 
 #include "data/Dataset.h"
 #include "toolkit/Command.h"
+#include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 
 namespace {
@@ -161,8 +162,9 @@ void DBGrid::setDataset(Dataset *dataset)
     // The model connects first, so it has caught up when the grid follows.
     m_model->setDataset(dataset);
     if (dataset) {
-        m_connections << connect(dataset, &Dataset::currentChanged, this, &DBGrid::syncFromDataset)
-                      << connect(dataset, &Dataset::stateChanged, this, &DBGrid::syncFromDataset);
+        const DatasetLink *link = DatasetLink::of(dataset);
+        m_connections << connect(link, &DatasetLink::currentChanged, this, &DBGrid::syncFromDataset)
+                      << connect(link, &DatasetLink::stateChanged, this, &DBGrid::syncFromDataset);
     }
     syncFromDataset();
 }

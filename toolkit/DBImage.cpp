@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "data/Dataset.h"
+#include "toolkit/DatasetLink.h"
 
 DBImage::DBImage(QWidget *parent) : QFrame(parent)
 {
@@ -16,10 +17,11 @@ void DBImage::setDataset(Dataset *dataset)
     m_connections.clear();
     m_dataset = dataset;
     if (dataset) {
-        m_connections << connect(dataset, &Dataset::currentChanged, this, &DBImage::refresh)
-                      << connect(dataset, &Dataset::rowsReset, this, &DBImage::refresh)
-                      << connect(dataset, &Dataset::stateChanged, this, &DBImage::refresh)
-                      << connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+        const DatasetLink *link = DatasetLink::of(dataset);
+        m_connections << connect(link, &DatasetLink::currentChanged, this, &DBImage::refresh)
+                      << connect(link, &DatasetLink::rowsReset, this, &DBImage::refresh)
+                      << connect(link, &DatasetLink::stateChanged, this, &DBImage::refresh)
+                      << connect(link, &DatasetLink::rowChanged, this, [this](int row) {
                              if (m_dataset && row == m_dataset->currentRow())
                                  refresh();
                          });

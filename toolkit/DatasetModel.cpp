@@ -1,5 +1,7 @@
 #include "toolkit/DatasetModel.h"
 
+#include "toolkit/DatasetLink.h"
+
 const QString DatasetModel::kCurrentIndicator = QStringLiteral("\u25B6");
 const QString DatasetModel::kInsertIndicator = QStringLiteral("*");
 
@@ -14,10 +16,11 @@ void DatasetModel::setDataset(Dataset *dataset)
     m_connections.clear();
     m_dataset = dataset;
     if (dataset) {
-        m_connections << connect(dataset, &Dataset::rowsReset, this, &DatasetModel::resetFromDataset)
-                      << connect(dataset, &Dataset::rowChanged, this, &DatasetModel::onRowChanged)
-                      << connect(dataset, &Dataset::stateChanged, this, &DatasetModel::onStateChanged)
-                      << connect(dataset, &Dataset::currentChanged, this, &DatasetModel::onCurrentChanged)
+        const DatasetLink *link = DatasetLink::of(dataset);
+        m_connections << connect(link, &DatasetLink::rowsReset, this, &DatasetModel::resetFromDataset)
+                      << connect(link, &DatasetLink::rowChanged, this, &DatasetModel::onRowChanged)
+                      << connect(link, &DatasetLink::stateChanged, this, &DatasetModel::onStateChanged)
+                      << connect(link, &DatasetLink::currentChanged, this, &DatasetModel::onCurrentChanged)
                       << connect(dataset, &QObject::destroyed, this, &DatasetModel::resetFromDataset);
     }
     resetFromDataset();

@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "data/AppError.h"
+#include "data/Quote.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -55,7 +56,7 @@ QString HttpClient::decodeBody(const QByteArray &body, const QByteArray &content
 QString HttpClient::get(const QUrl &url)
 {
     if (m_busy)
-        throw AppError(QStringLiteral("Предыдущий запрос к %1 ещё не завершён.").arg(url.toDisplayString()));
+        throw AppError(QStringLiteral("Предыдущий запрос к %1 ещё не завершён.").arg(Quote::elided(url.toDisplayString())));
     m_busy = true;
     struct Release
     {
@@ -94,7 +95,7 @@ QString HttpClient::get(const QUrl &url)
         r->deleteLater();
     });
 
-    const QString address = url.toDisplayString();
+    const QString address = Quote::elided(url.toDisplayString());
     if (timedOut && !reply->isFinished()) {
         throw AppError(QStringLiteral("Сервер %1 не ответил за %2 с. Запрос прерван; проверьте подключение "
                                       "к сети и повторите попытку.")
@@ -102,7 +103,7 @@ QString HttpClient::get(const QUrl &url)
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString finalAddress = reply->url().toDisplayString();
+    const QString finalAddress = Quote::elided(reply->url().toDisplayString());
     switch (reply->error()) {
     case QNetworkReply::NoError:
         break;
@@ -115,7 +116,7 @@ QString HttpClient::get(const QUrl &url)
                                       "незащищённый.")
                            .arg(address));
     case QNetworkReply::HostNotFoundError:
-        throw AppError(QStringLiteral("Не удалось найти сервер %1: %2").arg(url.host(), reply->errorString()));
+        throw AppError(QStringLiteral("Не удалось найти сервер %1: %2").arg(Quote::elided(url.host()), Quote::elided(reply->errorString())));
     case QNetworkReply::ConnectionRefusedError:
         throw AppError(QStringLiteral("Сервер %1 отказал в соединении: %2").arg(finalAddress, reply->errorString()));
     default:

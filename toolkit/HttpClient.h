@@ -15,7 +15,7 @@ class QNetworkCookieJar;
 // memory for the life of the client, redirects followed up to a limit, no
 // proxy. While it waits the windows keep painting but take no user input, and
 // it gives up after a time-out. Every failure is thrown as AppError.
-class HttpClient : public QObject
+class HttpClient final : public QObject
 {
     Q_OBJECT
 public:

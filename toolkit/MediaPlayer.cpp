@@ -1,11 +1,10 @@
 #include "MediaPlayer.h"
 
 #include "data/AppError.h"
+#include "data/Quote.h"
 
 #include <QAudioOutput>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -90,9 +89,14 @@ constexpr int kRestarts = 2;
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent)
+MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent), m_openTimer(new QTimer(this))
 {
     setVisible(false);
+    m_openTimer->setSingleShot(true);
+    connect(m_openTimer, &QTimer::timeout, this, [this] {
+        if (isLoading())
+            fail(QStringLiteral("проигрыватель не ответил"));
+    });
 }
 
 MediaPlayer::~MediaPlayer()
@@ -123,21 +127,29 @@ void MediaPlayer::ensureDevice()
         selectBackend();
         m_device = new QtMediaDevice(this);
     }
-    connect(m_device, &MediaDevice::stateChanged, this, [this] { Q_EMIT modeChanged(mode()); });
+    connect(m_device, &MediaDevice::stateChanged, this, [this] {
+        if (!isLoading())
+            Q_EMIT modeChanged(mode());
+    });
     connect(m_device, &MediaDevice::statusChanged, this, &MediaPlayer::deviceStatusChanged);
+    connect(m_device, &MediaDevice::errorOccurred, this, &MediaPlayer::deviceError);
 }
 
 void MediaPlayer::close()
 {
-    if (!m_device)
-        return;
+    m_openTimer->stop();
+    ++m_generation; // an open still to start is dropped
     const bool wasOpen = m_open;
     m_open = false;
+    m_loading = false;
+    m_wanted = Mode::Stopped;
     m_restartsLeft = 0;
-    m_device->stop();
-    // Releases the file as well as the device, so that it can be replaced or
-    // deleted.
-    m_device->setSource(QString());
+    if (m_device) {
+        m_device->stop();
+        // Releases the file as well as the device, so that it can be
+        // replaced or deleted.
+        m_device->setSource(QString());
+    }
     if (wasOpen)
         Q_EMIT modeChanged(Mode::NotOpen);
 }
@@ -150,55 +162,90 @@ void MediaPlayer::setFileName(const QString &fileName)
 void MediaPlayer::open()
 {
     close();
-    ensureDevice();
     const QString path = QFileInfo(m_fileName).absoluteFilePath();
-    const QString shown = QDir::toNativeSeparators(m_fileName);
     if (m_fileName.isEmpty() || !QFileInfo(path).isFile())
-        throw AppError(QStringLiteral("Не удалось открыть «%1»: файл не найден.").arg(shown));
+        throw AppError(
+            QStringLiteral("Не удалось открыть %1: файл не найден.").arg(Quote::guillemets(QDir::toNativeSeparators(m_fileName))));
 
-    // The device loads asynchronously; wait here until it has decided so that
-    // a file no device can play fails now, at the open. Events are processed
-    // by hand rather than in a nested exec(), which returns at once once the
-    // application has been asked to quit.
-    QString error;
-    const auto errorConnection = connect(m_device, &MediaDevice::errorOccurred, this, [&](const QString &text) {
-        if (error.isEmpty())
-            error = text;
-    });
-    m_device->setSource(path);
-    const auto decided = [&] {
-        const auto status = m_device->status();
-        return status == MediaDevice::Status::Loaded || status == MediaDevice::Status::Invalid || !error.isEmpty() ||
-               !m_device->errorString().isEmpty();
-    };
-    if (!decided()) {
-        QTimer wake; // returns control to the loop below at least this often
-        wake.start(20);
-        QEventLoop loop;
-        const QDeadlineTimer deadline(m_openTimeout);
-        while (!decided() && !deadline.hasExpired())
-            loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    }
-    disconnect(errorConnection);
-
-    if (m_device->status() != MediaDevice::Status::Loaded || !m_device->errorString().isEmpty()) {
-        const bool timedOut = !decided();
-        if (error.isEmpty())
-            error = m_device->errorString();
-        if (error.isEmpty())
-            error = timedOut ? QStringLiteral("проигрыватель не ответил")
-                             : QStringLiteral("формат файла не поддерживается");
-        m_device->setSource(QString());
-        throw AppError(QStringLiteral("Не удалось открыть «%1» для воспроизведения: %2").arg(shown, error));
-    }
+    // Setting up GStreamer and reading the track take tens of milliseconds
+    // each: both happen after the caller has gone on, from the event loop,
+    // and the device's verdict arrives as a status.
     m_open = true;
+    m_loading = true;
+    m_wanted = Mode::Stopped;
+    m_openTimer->start(m_openTimeout);
+    const int generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, path, generation] {
+            if (generation != m_generation)
+                return;
+            ensureDevice();
+            m_device->setSource(path);
+        },
+        Qt::QueuedConnection);
     Q_EMIT modeChanged(mode());
+}
+
+void MediaPlayer::deviceError(const QString &text)
+{
+    if (isLoading())
+        fail(text);
+}
+
+void MediaPlayer::loaded()
+{
+    m_loading = false;
+    m_openTimer->stop();
+    switch (m_wanted) {
+    case Mode::Playing:
+        start();
+        break;
+    case Mode::Paused:
+        m_device->pause(); // held at the start until resumed
+        break;
+    case Mode::NotOpen:
+    case Mode::Stopped:
+        break;
+    }
+    Q_EMIT modeChanged(mode());
+}
+
+void MediaPlayer::fail(QString reason)
+{
+    m_openTimer->stop();
+    if (reason.isEmpty() && m_device)
+        reason = m_device->errorString();
+    if (reason.isEmpty())
+        reason = QStringLiteral("формат файла не поддерживается");
+    m_open = false;
+    m_loading = false;
+    m_wanted = Mode::Stopped;
+    // The file is let go once the device has returned from reporting.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_open && m_device)
+                m_device->setSource(QString());
+        },
+        Qt::QueuedConnection);
+    Q_EMIT modeChanged(Mode::NotOpen);
+    Q_EMIT failed(QStringLiteral("Не удалось открыть %1 для воспроизведения: %2")
+                      .arg(Quote::guillemets(QDir::toNativeSeparators(m_fileName)), reason));
 }
 
 void MediaPlayer::requireOpen() const
 {
     if (!m_open)
         throw AppError(notOpenMessage());
+}
+
+void MediaPlayer::setWanted(Mode mode)
+{
+    if (m_wanted == mode)
+        return;
+    m_wanted = mode;
+    Q_EMIT modeChanged(mode);
 }
 
 void MediaPlayer::start()
@@ -210,6 +257,10 @@ void MediaPlayer::start()
 void MediaPlayer::play()
 {
     requireOpen();
+    if (m_loading) {
+        setWanted(Mode::Playing);
+        return;
+    }
     if (m_device->status() == MediaDevice::Status::Ended ||
         (m_device->duration() > 0 && m_device->position() >= m_device->duration()))
         m_device->setPosition(0);
@@ -219,6 +270,13 @@ void MediaPlayer::play()
 void MediaPlayer::pause()
 {
     requireOpen();
+    if (m_loading) {
+        if (m_wanted == Mode::Playing)
+            setWanted(Mode::Paused);
+        else if (m_wanted == Mode::Paused)
+            setWanted(Mode::Playing);
+        return;
+    }
     switch (m_device->state()) {
     case MediaDevice::State::Playing:
         m_device->pause();
@@ -233,6 +291,14 @@ void MediaPlayer::pause()
 
 void MediaPlayer::deviceStatusChanged()
 {
+    if (isLoading()) {
+        const auto status = m_device->status();
+        if (!m_device->errorString().isEmpty() || status == MediaDevice::Status::Invalid)
+            fail(QString());
+        else if (status == MediaDevice::Status::Loaded)
+            loaded();
+        return;
+    }
     // On a heavily loaded machine GStreamer now and then reports the end of a
     // track that has only just begun. An end well short of the length is a
     // dropped stream, not the end of the music: play on from where it was.
@@ -253,6 +319,8 @@ MediaPlayer::Mode MediaPlayer::mode() const
 {
     if (!m_open)
         return Mode::NotOpen;
+    if (m_loading)
+        return m_wanted;
     switch (m_device->state()) {
     case MediaDevice::State::Playing:
         return Mode::Playing;
@@ -266,10 +334,10 @@ MediaPlayer::Mode MediaPlayer::mode() const
 
 qint64 MediaPlayer::position() const
 {
-    return m_open ? m_device->position() : 0;
+    return m_open && !m_loading ? m_device->position() : 0;
 }
 
 qint64 MediaPlayer::length() const
 {
-    return m_open ? m_device->duration() : 0;
+    return m_open && !m_loading ? m_device->duration() : 0;
 }

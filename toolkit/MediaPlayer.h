@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QTimer;
+
 // What a MediaPlayer drives: a source, its load status and a transport. The
 // real one is Qt Multimedia; tests put a scripted one in its place so that
 // windows can be exercised without a sound stack.
@@ -36,8 +38,13 @@ Q_SIGNALS:
 };
 
 // A media player with media-control semantics over a MediaDevice: close, set
-// the file name, open (decided before it returns), play, pause. The control
-// itself is never visible; it only plays.
+// the file name, open, play, pause. The control itself is never visible; it
+// only plays.
+//
+// The device loads the file in the background, so open returns at once: until
+// the device has decided, play and pause set what happens once it has (mode()
+// reports that), and a file no device can play is reported by failed(), after
+// which the player is closed again.
 //
 // play and pause with no open device throw AppError("No MCI device open").
 class MediaPlayer : public QWidget
@@ -45,6 +52,7 @@ class MediaPlayer : public QWidget
     Q_OBJECT
 public:
     enum class Mode { NotOpen, Stopped, Playing, Paused };
+    Q_ENUM(Mode)
     using DeviceFactory = std::function<MediaDevice *(QObject *parent)>;
 
     explicit MediaPlayer(QWidget *parent = nullptr);
@@ -63,8 +71,8 @@ public:
     void close();
     void setFileName(const QString &fileName);
     QString fileName() const { return m_fileName; }
-    // Opens a device for the file; throws AppError with the device's error
-    // when none can play it, or when the device gives no answer in time.
+    // Opens a device for the file. A missing file throws AppError here; the
+    // device's own verdict comes later (failed()).
     void open();
     // From the current position, returning at once; at the end of the track
     // it rewinds to the start first.
@@ -74,26 +82,38 @@ public:
 
     Mode mode() const;
     bool isOpen() const { return m_open; }
+    // True from open until the device has loaded the file or failed.
+    bool isLoading() const { return m_open && m_loading; }
     qint64 position() const; // milliseconds
     qint64 length() const;   // milliseconds, 0 until known
 
-    // How long open waits for the device to load the file.
+    // How long the device may take to decide before the open fails.
     void setOpenTimeout(int milliseconds) { m_openTimeout = milliseconds; }
 
     static QString notOpenMessage() { return QStringLiteral("No MCI device open"); }
 
 Q_SIGNALS:
     void modeChanged(MediaPlayer::Mode mode);
+    // The file opened last cannot be played; the player is closed by now.
+    void failed(const QString &message);
 
 private:
     void requireOpen() const;
     void ensureDevice();
     void deviceStatusChanged();
+    void deviceError(const QString &text);
+    void loaded();
+    void fail(QString reason);
     void start();
+    void setWanted(Mode mode);
 
     MediaDevice *m_device = nullptr;
+    QTimer *m_openTimer = nullptr;
     QString m_fileName;
     bool m_open = false;
+    bool m_loading = false;
+    Mode m_wanted = Mode::Stopped; // what play and pause asked for while loading
     int m_openTimeout = 10000;
     int m_restartsLeft = 0;
+    int m_generation = 0;
 };

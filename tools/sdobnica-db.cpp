@@ -1,6 +1,8 @@
 // sdobnica-db: creates the database files the application works with.
 #include "data/AppError.h"
 #include "tools/dbtool/DbTool.h"
+#include "tools/dbtool/ImportAccess.h"
+#include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
 #include <QCoreApplication>
@@ -60,6 +62,26 @@ const QList<Command> &commands()
              QTextStream out(stdout);
              QTextStream err(stderr);
              return DbTool::setPassword(args, out, err);
+         }},
+        {"import-access", "import-access [DIR]",
+         "преобразовать файлы Microsoft Access sotr.mdb и tovar.mdb в папке DIR в формат программы; "
+         "исходные файлы сохраняются как sotr.access.mdb и tovar.access.mdb",
+         [](const QStringList &args) {
+             QTextStream out(stdout);
+             QTextStream err(stderr);
+             return DbTool::importAccess(args, out, err, DbTool::stdoutIsTerminal());
+         }},
+        {"server-init", "server-init [--demo] [--server СТРОКА]",
+         "создать таблицы на сервере PostgreSQL (из настроек или --server); --demo заполняет пустые таблицы примерами",
+         [](const QStringList &args) {
+             QTextStream out(stdout), err(stderr);
+             return DbTool::serverInitCommand(args, out, err);
+         }},
+        {"server-upload", "server-upload [DIR] [--server СТРОКА]",
+         "перенести sotr.mdb и tovar.mdb из папки DIR в пустые таблицы сервера, всё или ничего",
+         [](const QStringList &args) {
+             QTextStream out(stdout), err(stderr);
+             return DbTool::serverUploadCommand(args, out, err);
          }},
     };
     return list;

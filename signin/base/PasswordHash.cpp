@@ -1,51 +1,132 @@
 #include "signin/base/PasswordHash.h"
 
+#include "data/AppError.h"
+
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
+
+#include <limits>
 
 namespace PasswordHash {
 
 namespace {
 
-// Upper bound against a corrupted or hostile value making the login hang.
-constexpr qint64 kMaxIterations = 10000000;
-
 struct Parsed
 {
-    int iterations = 0;
+    qint64 iterations = 0; // as stored, saturated far beyond the bound
+    QString count;         // the stored digits, for the message
     QByteArray salt;
     QByteArray key;
 };
 
-bool parse(const QString &stored, Parsed &out)
+enum class Form {
+    Plain,   // not the hashed form: compared as the text it is
+    Hashed,  // the hashed form, within the bounds
+    TooSlow, // the hashed form, but asking for more work than a login may take
+};
+
+bool allDigits(const QString &text)
+{
+    if (text.isEmpty() || text.startsWith(QLatin1Char('0')))
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+qint64 costOf(qint64 iterations, qsizetype keyBytes)
+{
+    const qint64 blocks = (keyBytes + 31) / 32; // each 32-byte block costs every iteration
+    return iterations > kMaxCost ? iterations : iterations * blocks;
+}
+
+Form parse(const QString &stored, Parsed &out)
 {
     if (!stored.startsWith(kPrefix))
-        return false;
+        return Form::Plain;
     const QStringList parts = stored.mid(kPrefix.size()).split(QLatin1Char('$'));
-    if (parts.size() != 3)
-        return false;
-    bool ok = false;
-    const qint64 iterations = parts[0].toLongLong(&ok);
-    if (!ok || iterations < 1 || iterations > kMaxIterations || parts[0] != QString::number(iterations))
-        return false;
+    if (parts.size() != 3 || !allDigits(parts[0]))
+        return Form::Plain;
+    // Eighteen digits always fit; more only ever mean "far too many".
+    const qint64 iterations = parts[0].size() > 18 ? std::numeric_limits<qint64>::max() : parts[0].toLongLong();
     const auto salt = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto key = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    // Every key block costs the full iteration count: bound the sizes too.
-    if (!salt || !key || salt.decoded.isEmpty() || salt.decoded.size() > 256 || key.decoded.size() < 16 ||
-        key.decoded.size() > 64)
-        return false;
-    out.iterations = int(iterations);
+    if (!salt || !key || salt.decoded.isEmpty() || salt.decoded.size() > 256 || key.decoded.size() < 16)
+        return Form::Plain;
+    out.iterations = iterations;
+    out.count = parts[0];
     out.salt = salt.decoded;
     out.key = key.decoded;
-    return true;
+    if (key.decoded.size() > kMaxKeyBytes || costOf(iterations, key.decoded.size()) > kMaxCost)
+        return Form::TooSlow;
+    return Form::Hashed;
+}
+
+// PBKDF2-HMAC-SHA256 (RFC 8018) done here rather than by QPasswordDigestor:
+// Qt's HMAC pads a private copy of the key, that is of the UTF-8 password, and
+// frees it without clearing it. Here every buffer that holds the password or
+// a pad made from it is wiped before it is released.
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyBytes)
+{
+    constexpr int kBlock = 64; // SHA-256 block size
+    constexpr int kDigest = 32;
+    QByteArray innerPad(kBlock, 0x36);
+    QByteArray outerPad(kBlock, 0x5c);
+    {
+        QByteArray hashedKey;
+        QByteArrayView key(password);
+        if (password.size() > kBlock) {
+            hashedKey = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
+            key = hashedKey;
+        }
+        for (qsizetype i = 0; i < key.size(); ++i) {
+            innerPad[i] = char(innerPad[i] ^ key[i]);
+            outerPad[i] = char(outerPad[i] ^ key[i]);
+        }
+        wipe(hashedKey);
+    }
+
+    QCryptographicHash inner(QCryptographicHash::Sha256);
+    QCryptographicHash outer(QCryptographicHash::Sha256);
+    QByteArray u(kDigest, Qt::Uninitialized);
+    const auto mac = [&](QByteArrayView first, QByteArrayView second) {
+        inner.reset();
+        inner.addData(innerPad);
+        inner.addData(first);
+        inner.addData(second);
+        outer.reset();
+        outer.addData(outerPad);
+        outer.addData(inner.resultView());
+        const QByteArrayView digest = outer.resultView();
+        std::copy(digest.begin(), digest.end(), u.begin());
+    };
+
+    QByteArray derived;
+    derived.reserve(keyBytes + kDigest);
+    for (quint32 block = 1; derived.size() < keyBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac(salt, QByteArrayView(index, 4));
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac(u, {});
+            for (int j = 0; j < kDigest; ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        derived += t;
+    }
+    derived.truncate(keyBytes);
+    wipe(innerPad);
+    wipe(outerPad);
+    return derived;
 }
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations, int keyBytes)
 {
     QByteArray utf8 = password.toUtf8();
-    QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, utf8, salt, iterations, keyBytes);
+    QByteArray key = pbkdf2Sha256(utf8, salt, iterations, keyBytes);
     wipe(utf8);
     return key;
 }
@@ -100,13 +181,13 @@ QString hash(const QString &password, int iterations)
 {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    return hashWithSalt(password, salt, qMax(iterations, kMinIterations));
+    return hashWithSalt(password, salt, qBound(kMinIterations, iterations, kMaxIterations));
 }
 
 bool isHashed(const QString &stored)
 {
     Parsed parsed;
-    return parse(stored, parsed);
+    return parse(stored, parsed) == Form::Hashed;
 }
 
 bool verify(const QVariant &stored, const QString &typed)
@@ -115,7 +196,20 @@ bool verify(const QVariant &stored, const QString &typed)
         return typed.isEmpty();
     const QString text = stored.toString();
     Parsed parsed;
-    if (parse(text, parsed)) {
+    const Form form = parse(text, parsed);
+    if (form == Form::TooSlow) {
+        const QLocale russian(QLocale::Russian);
+        throw AppError(QStringLiteral("Пароль этого сотрудника хранится в виде, проверка которого заняла бы "
+                                      "слишком много времени (%1 итераций, ключ %2 байт; допускается не больше "
+                                      "%3 итераций на каждые 32 байта ключа и ключ до %4 байт). Вход отменён: "
+                                      "пусть администратор задаст пароль заново командой "
+                                      "«sdobnica-db set-password».")
+                           .arg(parsed.count.size() > 18 ? parsed.count.left(18) + QStringLiteral("…")
+                                                             : russian.toString(parsed.iterations),
+                                QString::number(parsed.key.size()),
+                                russian.toString(kMaxCost), QString::number(kMaxKeyBytes)));
+    }
+    if (form == Form::Hashed) {
         QByteArray key = derive(typed, parsed.salt, parsed.iterations, int(parsed.key.size()));
         const bool equal = constantTimeEquals(key, parsed.key);
         wipe(key);

@@ -13,7 +13,7 @@
 //     pbkdf2-sha256$<iterations>$<salt, base64>$<key, base64>
 //
 // PBKDF2-HMAC-SHA256 over the UTF-8 bytes of the password, a random 16-byte
-// salt, a 32-byte key and at least kMinIterations iterations. Base64 is the
+// salt, a 32-byte key and kMinIterations to kMaxIterations iterations. Base64 is the
 // standard alphabet with padding. A value that starts with the prefix but does
 // not parse as this form is taken as plain text, so a strange legacy password
 // still compares as before.
@@ -23,6 +23,12 @@ inline constexpr int kDefaultIterations = 120000;
 inline constexpr int kMinIterations = 100000;
 inline constexpr int kSaltBytes = 16;
 inline constexpr int kKeyBytes = 32;
+// What a stored value may ask for, so that one check stays well under a second
+// here (about 0.8 s at the bound, 0.25 s for what hash() writes): iterations
+// times 32-byte key blocks, and the key length itself.
+inline constexpr int kMaxCost = 400000;
+inline constexpr int kMaxIterations = kMaxCost;
+inline constexpr int kMaxKeyBytes = 64;
 inline const QString kPrefix = QStringLiteral("pbkdf2-sha256$");
 
 // The stored form of password with a fresh random salt.
@@ -35,7 +41,8 @@ bool isHashed(const QString &stored);
 
 // Whether typed matches the stored value. A null or missing stored value
 // matches only an empty typed text. Comparisons take time independent of
-// where the values differ.
+// where the values differ. A hashed value beyond the bounds above is refused
+// with an AppError saying so, before any work is done.
 bool verify(const QVariant &stored, const QString &typed);
 
 // Equality of two byte strings in time that depends only on their lengths.

@@ -1,9 +1,22 @@
-#include "TestSupport.h"
+#include "AppFixture.h"
+#include "GuiTestSupport.h"
 
 #include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit14.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
 #include "data/Dataset.h"
-#include "toolkit/DialogScript.h"
+#include "map/Unit13.h"
+#include "recipes/Unit6.h"
+#include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
+#include "staff/Unit8.h"
+#include "DialogScript.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -11,13 +24,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRawFont>
 #include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QFile>
 #include <QSettings>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -27,7 +41,7 @@ class ShellTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::WorkDir> m_dir;
+    std::unique_ptr<AppFixture> m_app;
 
     static QList<QWidget *> allWindows()
     {
@@ -72,15 +86,16 @@ class ShellTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<TestSupport::WorkDir>();
-        m_dir->createDatabases(true);
+        AppFixture::Options options;
         // The map window looks up the location on every show; a closed local
         // port makes that fail at once (one error box) instead of going out.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir->path());
-        QSettings(QSettings::IniFormat, QSettings::UserScope, "Sdobnica", "sdobnica")
-            .setValue("services/locationHost", "127.0.0.1:1");
-        QVERIFY(Shell::createWindows());
-        Form2->show();
+        options.prepare = [] {
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QDir::currentPath());
+            QSettings(QSettings::IniFormat, QSettings::UserScope, "Sdobnica", "sdobnica")
+                .setValue("services/locationHost", "127.0.0.1:1");
+        };
+        m_app = std::make_unique<AppFixture>(options);
+        QVERIFY(m_app->started());
     }
     void cleanup()
     {
@@ -89,8 +104,7 @@ private Q_SLOTS:
         // dialog would end the moment it opened.
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
-        Shell::destroyWindows();
-        m_dir.reset();
+        m_app.reset();
     }
 
     // A screen reader can name every window and every control a user can
@@ -176,7 +190,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         Shell::destroyWindows();
-        QVERIFY(QFile::remove(m_dir->file(file)));
+        QVERIFY(QFile::remove(m_app->dir().file(file)));
         RecordingScript script;
         DialogScriptInstaller installed(&script);
         script.pushButton(Dialogs::Button::Ok);
@@ -350,7 +364,7 @@ private Q_SLOTS:
 
     void form16IsModalWithoutCloseBoxAndEscapeExits()
     {
-        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QFile music(QString::fromLatin1(kMusicFile));
         QVERIFY(music.open(QIODevice::WriteOnly));
         music.close();
         showOnly(Form1);
@@ -362,7 +376,7 @@ private Q_SLOTS:
         });
         Form1->exit->click();
         QCOMPARE(Form16->result(), int(QDialog::Rejected));
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
         QVERIFY(!(Form16->windowFlags() & Qt::WindowCloseButtonHint));
     }
@@ -370,11 +384,11 @@ private Q_SLOTS:
     void closingTheLoginWindowRunsTheExitSequence()
     {
         logInAs("Dadad Dava");
-        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QFile music(QString::fromLatin1(kMusicFile));
         QVERIFY(music.open(QIODevice::WriteOnly));
         music.close();
         Form2->close();
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
     }
 
@@ -468,7 +482,7 @@ private Q_SLOTS:
 
     void aWindowManagerCloseOfForm16ExitsAsItsCancelButtonDoes()
     {
-        QFile music(QString::fromLatin1(Shell::kMusicFile));
+        QFile music(QString::fromLatin1(kMusicFile));
         QVERIFY(music.open(QIODevice::WriteOnly));
         music.close();
         showOnly(Form1);
@@ -476,7 +490,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, [] { closeFromWindowManager(Form16); });
         Form1->exit->click();
         QCOMPARE(Form16->result(), int(QDialog::Rejected));
-        QVERIFY(!QFile::exists(QString::fromLatin1(Shell::kMusicFile)));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
     }
 

@@ -1,72 +1,35 @@
 #pragma once
 
-#include "TestSupport.h"
+#include "AppFixture.h"
+#include "GuiTestSupport.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
-#include "toolkit/DialogScript.h"
 
 #include <QApplication>
 #include <memory>
 
-// Five products chosen to exercise exact search and filtering; the staff
-// table stays empty.
-struct Product
-{
-    QString name, maker, stock, date, price;
-};
-
+// Five products chosen to exercise exact search and filtering.
 inline const QList<Product> &sampleProducts()
 {
     static const QList<Product> products{
-        {"Эклер", "Сдобница", "Есть", "01.12.2026", "350"},
-        {"Торт", "Сладкий мир", "Нету", "02.12.2026", "1500"},
-        {"Тортик", "O'Brien", "Есть", "03.12.2026", "900"},
-        {"Эклер", "O'Brien", "Есть", "04.12.2026", "350"},
-        {"", "Сдобница", "Есть", "05.12.2026", "1000"},
+        {"Эклер", 350.0, "Сдобница", "Есть", "2026-12-01"}, {"Торт", 1500.0, "Сладкий мир", "Нету", "2026-12-02"},
+        {"Тортик", 900.0, "O'Brien", "Есть", "2026-12-03"}, {"Эклер", 350.0, "O'Brien", "Есть", "2026-12-04"},
+        {"", 1000.0, "Сдобница", "Есть", "2026-12-05"},
     };
     return products;
 }
 
-inline void fillAssortment(const QList<Product> &products)
+// The application over these products; the staff table stays empty and no
+// window is shown yet.
+inline std::unique_ptr<AppFixture> catalogueApp(const QList<Product> &products = sampleProducts())
 {
-    Dataset products_(Schema::kAssortmentConnection, Schema::kProductsQuery);
-    products_.open();
-    for (const Product &p : products) {
-        products_.insert();
-        products_.setFieldText(Schema::kName, p.name);
-        products_.setFieldText(Schema::kMaker, p.maker);
-        products_.setFieldText(Schema::kInStock, p.stock);
-        products_.setFieldText(Schema::kMadeOn, p.date);
-        products_.setFieldText(Schema::kPrice, p.price);
-        products_.post();
-    }
+    AppFixture::Options options;
+    options.demo = false;
+    options.showLogin = false;
+    options.prepare = [products] { writeProducts(Schema::kAssortmentFile, products); };
+    return std::make_unique<AppFixture>(options);
 }
-
-// A working folder with the sample products, all twelve windows and a
-// recording dialog script installed for the fixture's lifetime.
-class CatalogueFixture
-{
-public:
-    explicit CatalogueFixture(const QList<Product> &products = sampleProducts())
-    {
-        m_dir.createDatabases(false);
-        fillAssortment(products);
-        m_created = Shell::createWindows();
-    }
-    ~CatalogueFixture() { Shell::destroyWindows(); }
-    bool created() const { return m_created; }
-    TestSupport::WorkDir &dir() { return m_dir; }
-    RecordingScript &script() { return m_script; }
-
-private:
-    TestSupport::WorkDir m_dir;
-    RecordingScript m_script;
-    DialogScriptInstaller m_installed{&m_script};
-    bool m_created = false;
-};
 
 // The record numbers of the delivered records whose name is `name`.
 inline QList<int> recordsNamed(Dataset *dataset, const QString &name)

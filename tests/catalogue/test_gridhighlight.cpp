@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "catalogue/GridHighlight.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"

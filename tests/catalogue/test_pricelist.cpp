@@ -1,6 +1,9 @@
 #include "support_catalogue.h"
 
 #include "catalogue/PriceSearch.h"
+#include "catalogue/Unit4.h"
+#include "catalogue/Unit5.h"
+#include "signin/Unit1.h"
 
 using Dialogs::Button;
 
@@ -8,7 +11,7 @@ class PriceListTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CatalogueFixture> m_fixture;
+    std::unique_ptr<AppFixture> m_fixture;
 
     static void openPriceList()
     {
@@ -20,8 +23,8 @@ class PriceListTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<CatalogueFixture>();
-        QVERIFY(m_fixture->created());
+        m_fixture = catalogueApp();
+        QVERIFY(m_fixture->started());
         openPriceList();
     }
     void cleanup()

@@ -1,6 +1,11 @@
 #include "support_catalogue.h"
 
+#include "catalogue/Unit14.h"
+#include "catalogue/Unit5.h"
 #include "data/DateText.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
 
 using Dialogs::Button;
 
@@ -8,7 +13,7 @@ class ProductsTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<CatalogueFixture> m_fixture;
+    std::unique_ptr<AppFixture> m_fixture;
 
     static void openProducts()
     {
@@ -35,8 +40,8 @@ class ProductsTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_fixture = std::make_unique<CatalogueFixture>();
-        QVERIFY(m_fixture->created());
+        m_fixture = catalogueApp();
+        QVERIFY(m_fixture->started());
         openProducts();
         QApplication::setActiveWindow(Form5);
     }
@@ -184,7 +189,7 @@ private Q_SLOTS:
     void deleteOnAnEmptyTableSaysSoAndDeletesNothing()
     {
         m_fixture.reset();
-        m_fixture = std::make_unique<CatalogueFixture>(QList<Product>{});
+        m_fixture = catalogueApp({});
         openProducts();
         m_fixture->script().pushButton(Button::Yes);
         m_fixture->script().pushButton(Button::Ok);

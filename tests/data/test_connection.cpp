@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "support_data.h"
+#include "RawSql.h"
 
 #include "data/AppError.h"
 #include "data/Connection.h"
@@ -11,7 +11,8 @@
 
 #include <sqlite3.h>
 
-using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -243,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestConnection)
+SDOBNICA_CORE_TEST_MAIN(TestConnection)
 #include "test_connection.moc"

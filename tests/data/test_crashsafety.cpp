@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "support_data.h"
+#include "RawSql.h"
 
 #include "data/Dataset.h"
 #include "data/Schema.h"
@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestCrashSafety)
+SDOBNICA_CORE_TEST_MAIN(TestCrashSafety)
 #include "test_crashsafety.moc"

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "RawSql.h"
 #include "support_data.h"
 
 #include "data/AppError.h"
@@ -11,6 +12,8 @@
 #include <QSignalSpy>
 
 using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -21,22 +24,24 @@ const QString kConflict = QStringLiteral(
 
 } // namespace
 
-// Dataset operations against fresh demo files in a temporary working folder.
+// Dataset operations against fresh demo data, on the local files or on the
+// server (the same table of cases runs on both engines).
 class TestDataset : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::WorkDir> m_dir;
-    QString staffFile() const { return m_dir->file(Schema::kStaffFile); }
-    QString assortmentFile() const { return m_dir->file(Schema::kAssortmentFile); }
+    std::unique_ptr<Store> m_store;
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return m_store->scalar(sql, params); }
+    QVariantList query(const QString &sql, const QVariantList &params = {}) const { return m_store->query(sql, params); }
+    void exec(const QString &sql, const QVariantList &params = {}) const { m_store->exec(sql, params); }
 
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<TestSupport::WorkDir>();
-        m_dir->createDatabases(true);
+        m_store = std::make_unique<Store>();
+        m_store->reset(true);
     }
-    void cleanup() { m_dir.reset(); }
+    void cleanup() { m_store.reset(); }
 
     void queryTexts_data()
     {
@@ -150,7 +155,7 @@ private Q_SLOTS:
 
     void emptyTable()
     {
-        exec(staffFile(), QStringLiteral("DELETE FROM Sotr"));
+        exec(QStringLiteral("DELETE FROM Sotr"));
         Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
         ds.open();
         QVERIFY(ds.isEmpty());
@@ -186,18 +191,18 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldValue(Schema::kKey).toInt(), n);
         QCOMPARE(ds.fieldText(Schema::kSalary), QStringLiteral("41500,5"));
 
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Дата_рождения FROM Sotr WHERE № = ?"), {n}).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Дата_рождения FROM Sotr WHERE № = ?"), {n}).toString(),
                  QStringLiteral("2003-02-01"));
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = ?"), {n}).toDouble(), 41500.5);
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = ?"), {n}).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = ?"), {n}).toDouble(), 41500.5);
+        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = ?"), {n}).toString(),
                  QStringLiteral("O'Нил"));
-        QVERIFY(!scalar(staffFile(), QStringLiteral("SELECT Пароль FROM Sotr WHERE № = ?"), {n}).isValid());
+        QVERIFY(!scalar(QStringLiteral("SELECT Пароль FROM Sotr WHERE № = ?"), {n}).isValid());
 
         // An insert with nothing set still writes a record.
         ds.insert();
         ds.post();
         QCOMPARE(ds.recordCount(), n + 1);
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), n + 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), n + 1);
     }
 
     void cancelDropsPending()
@@ -215,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldText(Schema::kSurname), QStringLiteral("Другой"));
         ds.cancel();
         QCOMPARE(ds.fieldText(Schema::kSurname), QStringLiteral("Dadad"));
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 2")).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 2")).toString(),
                  QStringLiteral("Dadad"));
     }
 
@@ -232,17 +237,17 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().at(0).toInt(), 2);
         QCOMPARE(ds.fieldText(Schema::kSalary), QStringLiteral("100000"));
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 3")).toDouble(), 100000.0);
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Дата_рождения FROM Sotr WHERE № = 3")).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 3")).toDouble(), 100000.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT Дата_рождения FROM Sotr WHERE № = 3")).toString(),
                  QStringLiteral("1979-02-28"));
         // Other columns untouched.
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 3")).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 3")).toString(),
                  QStringLiteral("Иванов"));
         // Edit again on the re-read values: the optimistic check must match them.
         ds.edit();
         ds.setFieldText(Schema::kSalary, QStringLiteral("100001"));
         ds.post();
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 3")).toDouble(), 100001.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 3")).toDouble(), 100001.0);
     }
 
     void setFieldTextConversions_data()
@@ -285,15 +290,17 @@ private Q_SLOTS:
         if (!error.isEmpty()) {
             // The failed field keeps its previous value; the rest can still be posted.
             ds.post();
-            QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Имя FROM Sotr WHERE № = 4")).toString(),
+            QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 4")).toString(),
                      QStringLiteral("Айгуль"));
             return;
         }
         ds.post();
         const QVariant inFile =
-            scalar(staffFile(), QStringLiteral("SELECT \"%1\" FROM Sotr WHERE № = 4").arg(column));
+            scalar(QStringLiteral("SELECT \"%1\" FROM Sotr WHERE № = 4").arg(column));
         QCOMPARE(inFile.isValid(), stored.isValid());
-        if (stored.isValid())
+        if (stored.isValid() && Store::onServer()) // numeric comes back as its exact text
+            QCOMPARE(inFile.toString(), stored.toString());
+        else if (stored.isValid())
             QCOMPARE(inFile, stored);
     }
 
@@ -318,11 +325,11 @@ private Q_SLOTS:
         QCOMPARE(ds.recordCount(), DbTool::demoEmployeeCount() - 1);
         QCOMPARE(ds.recNo(), 2);
         QCOMPARE(ds.fieldValue(Schema::kKey).toInt(), 3);
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT count(*) FROM Sotr WHERE № = 2")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr WHERE № = 2")).toInt(), 0);
         ds.last();
         ds.remove();
         QCOMPARE(ds.recNo(), ds.recordCount());
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT count(*) FROM Sotr")).toInt(),
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(),
                  DbTool::demoEmployeeCount() - 2);
     }
 
@@ -332,7 +339,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5000; ++i)
             bytes.append(char((i * 7919) & 0xff));
         bytes[10] = '\0';
-        QFile f(m_dir->file(QStringLiteral("photo.bmp")));
+        QFile f(m_store->file(QStringLiteral("photo.bmp")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
@@ -343,17 +350,17 @@ private Q_SLOTS:
         ds.edit();
         ds.loadFromFile(Schema::kPhoto, f.fileName());
         ds.post();
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Фото FROM Sotr WHERE № = 5")).toByteArray(), bytes);
+        QCOMPARE(scalar(QStringLiteral("SELECT Фото FROM Sotr WHERE № = 5")).toByteArray(), bytes);
         QCOMPARE(ds.fieldValue(Schema::kPhoto).toByteArray(), bytes);
 
         ds.edit();
-        const QString missing = m_dir->file(QStringLiteral("нет.bmp"));
+        const QString missing = m_store->file(QStringLiteral("нет.bmp"));
         const QString err = errorOf([&] { ds.loadFromFile(Schema::kPhoto, missing); });
         QVERIFY2(err.contains(missing), qPrintable(err));
         QCOMPARE(ds.state(), Dataset::State::Edit);
         ds.clearField(Schema::kPhoto);
         ds.post();
-        QVERIFY(!scalar(staffFile(), QStringLiteral("SELECT Фото FROM Sotr WHERE № = 5")).isValid());
+        QVERIFY(!scalar(QStringLiteral("SELECT Фото FROM Sotr WHERE № = 5")).isValid());
     }
 
     void filter_data()
@@ -386,8 +393,10 @@ private Q_SLOTS:
         QFETCH(QString, expression);
         QFETCH(int, count);
         QFETCH(QString, error);
-        exec(staffFile(), QStringLiteral("INSERT INTO Sotr (Фамилия) VALUES ('O''Brien')"));
-        exec(staffFile(), QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '05.01.2020')"));
+        exec(QStringLiteral("INSERT INTO Sotr (Фамилия) VALUES ('O''Brien')"));
+        // Text written by another tool into the files; the server holds it as a date.
+        exec(Store::onServer() ? QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '2020-01-05')")
+                               : QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '05.01.2020')"));
         const int all = DbTool::demoEmployeeCount() + 2;
         Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
         ds.open();
@@ -433,9 +442,9 @@ private Q_SLOTS:
         ds.edit();
         ds.setFieldText(Schema::kSalary, QStringLiteral("12345"));
         ds.post();
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = ?"), {id}).toDouble(), 12345.0);
+        QCOMPARE(scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = ?"), {id}).toDouble(), 12345.0);
         ds.remove();
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT count(*) FROM Sotr WHERE № = ?"), {id}).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr WHERE № = ?"), {id}).toInt(), 0);
         QCOMPARE(ds.fieldText(Schema::kSex), Schema::kMale);
         // A bad expression while filtered leaves the dataset unfiltered.
         QVERIFY(!errorOf([&] { ds.setFilter(QStringLiteral("Пол")); }).isEmpty());
@@ -445,15 +454,51 @@ private Q_SLOTS:
 
     void nonIsoStoredDateIsEditable()
     {
-        exec(staffFile(), QStringLiteral("UPDATE Sotr SET Дата_рождения = '05.01.2020' WHERE № = 1"));
+        if (Store::onServer())
+            QSKIP("a date column of the server holds dates only");
+        exec(QStringLiteral("UPDATE Sotr SET Дата_рождения = '05.01.2020' WHERE № = 1"));
         Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
         ds.open();
         QCOMPARE(ds.fieldText(Schema::kBirthDate), QStringLiteral("05.01.2020"));
         ds.edit();
         ds.setFieldText(Schema::kFirstName, QStringLiteral("Досжан"));
         ds.post(); // the optimistic check compares with the text as stored
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(),
                  QStringLiteral("Досжан"));
+    }
+
+    // A date column holding text that is no date: shown as stored, and the
+    // record stays editable because the check compares the stored text.
+    void malformedStoredDate_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("letter in the year") << "202x-05-01";
+        QTest::newRow("letter in the day") << "2024-05-x1";
+        QTest::newRow("no date at all") << "вчера";
+        QTest::newRow("month 13") << "2024-13-01";
+    }
+    void malformedStoredDate()
+    {
+        QFETCH(QString, stored);
+        if (Store::onServer())
+            QSKIP("a date column of the server holds dates only");
+        exec(QStringLiteral("UPDATE Ассортимент SET Дата_изготовления = ? WHERE rowid = 1"), {stored});
+        Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        ds.open();
+        QCOMPARE(ds.fieldText(Schema::kMadeOn), stored);
+        QCOMPARE(ds.text(0, ds.fieldIndex(Schema::kMadeOn)), stored);
+        QCOMPARE(ds.fieldValue(Schema::kMadeOn), QVariant(stored));
+        ds.edit();
+        ds.setFieldText(Schema::kMaker, QStringLiteral("Новый цех"));
+        ds.post();
+        QCOMPARE(scalar(QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1")).toString(),
+                 QStringLiteral("Новый цех"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Дата_изготовления FROM Ассортимент WHERE rowid = 1"))
+                     .toString(),
+                 stored);
+        QCOMPARE(ds.fieldText(Schema::kMadeOn), stored);
+        ds.remove();
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 1")).toInt(), 0);
     }
 
     void parameterisedLookupIsReadOnly()
@@ -487,7 +532,7 @@ private Q_SLOTS:
         ds.setParameter(QStringLiteral("key"), 2);
         ds.execSql();
         QVERIFY(!ds.isActive());
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 2")).toDouble(), 52150.5);
+        QCOMPARE(scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 2")).toDouble(), 52150.5);
         ds.setSql(Schema::kStaffReopenQuery);
         ds.open();
         ds.setRecNo(2);
@@ -495,7 +540,7 @@ private Q_SLOTS:
         // Two statements in one text are refused, not half run.
         ds.setSql(QStringLiteral("DELETE FROM Sotr; DELETE FROM Sotr"));
         QVERIFY(!errorOf([&] { ds.execSql(); }).isEmpty());
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), DbTool::demoEmployeeCount());
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), DbTool::demoEmployeeCount());
     }
 
     void optimisticConflicts_data()
@@ -504,7 +549,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deleteOurs");
         QTest::newRow("edit after other edit") << "UPDATE Sotr SET Зарплата = 1 WHERE № = 2" << false;
         QTest::newRow("edit after other delete") << "DELETE FROM Sotr WHERE № = 2" << false;
-        QTest::newRow("edit after photo change") << "UPDATE Sotr SET Фото = x'00' WHERE № = 2" << false;
+        QTest::newRow("edit after photo change") << "UPDATE Sotr SET Фото = :photo WHERE № = 2" << false;
         QTest::newRow("delete after other edit") << "UPDATE Sotr SET Имя = 'Даная' WHERE № = 2" << true;
         QTest::newRow("delete after null set") << "UPDATE Sotr SET Пароль = NULL WHERE № = 2" << true;
     }
@@ -520,9 +565,9 @@ private Q_SLOTS:
         other.setRecNo(2);
         other.clearSql();
         other.addSql(otherChange);
+        other.setParameter(QStringLiteral("photo"), QByteArray("\0", 1));
         other.execSql();
-        const QVariantList before = query(staffFile(), QStringLiteral("SELECT quote(Фамилия)||quote(Имя)||quote(Зарплата)||"
-                                                                      "quote(Пароль)||quote(Фото) FROM Sotr"));
+        const QVariantList before = m_store->staffRows();
         if (deleteOurs) {
             QCOMPARE(errorOf([&] { ours.remove(); }), kConflict);
             QCOMPARE(ours.recordCount(), DbTool::demoEmployeeCount());
@@ -536,8 +581,7 @@ private Q_SLOTS:
             ours.cancel();
             QCOMPARE(ours.fieldText(Schema::kSurname), QStringLiteral("Dadad"));
         }
-        const QVariantList after = query(staffFile(), QStringLiteral("SELECT quote(Фамилия)||quote(Имя)||quote(Зарплата)||"
-                                                                     "quote(Пароль)||quote(Фото) FROM Sotr"));
+        const QVariantList after = m_store->staffRows();
         QCOMPARE(after, before);
         // After a reload the same change goes through.
         ours.reload();
@@ -546,7 +590,7 @@ private Q_SLOTS:
             ours.edit();
             ours.setFieldText(Schema::kSurname, QStringLiteral("Моя правка"));
             ours.post();
-            QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 2")).toString(),
+            QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 2")).toString(),
                      QStringLiteral("Моя правка"));
         }
     }
@@ -559,7 +603,7 @@ private Q_SLOTS:
         ds.setFieldText(Schema::kFirstName, QStringLiteral("Дозов"));
         ds.next();
         QCOMPARE(ds.state(), Dataset::State::Browse);
-        QCOMPARE(scalar(staffFile(), QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(),
                  QStringLiteral("Дозов"));
     }
 
@@ -579,5 +623,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestDataset)
+SDOBNICA_CORE_TEST_MAIN(TestDataset)
 #include "test_dataset.moc"

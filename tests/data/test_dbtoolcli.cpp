@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "support_data.h"
+#include "RawSql.h"
 
 #include "data/Schema.h"
 #include "tools/dbtool/DbTool.h"
@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QProcess>
 
-using namespace DataTestSupport;
+using namespace RawSql;
+using TestSupport::fileBytes;
 
 namespace {
 
@@ -109,5 +110,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestDbToolCli)
+SDOBNICA_CORE_TEST_MAIN(TestDbToolCli)
 #include "test_dbtoolcli.moc"

@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestMoney)
+SDOBNICA_CORE_TEST_MAIN(TestMoney)
 #include "test_money.moc"

@@ -178,6 +178,47 @@ private Q_SLOTS:
             QCOMPARE(*parsed, date);
     }
 
+    // Every digit position is checked: a letter anywhere is no date, however
+    // the other digits add up ("202x-05-01" once read as 01.05.1020).
+    void parseExactIso_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("iso") << QByteArray("2024-05-01") << QDate(2024, 5, 1);
+        QTest::newRow("year one") << QByteArray("0001-01-01") << QDate(1, 1, 1);
+        QTest::newRow("year 9999") << QByteArray("9999-12-31") << QDate(9999, 12, 31);
+        QTest::newRow("letter in year, last") << QByteArray("202x-05-01") << QDate();
+        QTest::newRow("letter in year, first") << QByteArray("x024-05-01") << QDate();
+        QTest::newRow("letter in month") << QByteArray("2024-0x-01") << QDate();
+        QTest::newRow("letter in month, first") << QByteArray("2024-x5-01") << QDate();
+        QTest::newRow("letter in day") << QByteArray("2024-05-0x") << QDate();
+        QTest::newRow("letter in day, first") << QByteArray("2024-05-x1") << QDate();
+        QTest::newRow("blank in year") << QByteArray(" 024-05-01") << QDate();
+        QTest::newRow("sign in year") << QByteArray("+024-05-01") << QDate();
+        QTest::newRow("minus in month") << QByteArray("2024--5-01") << QDate();
+        QTest::newRow("colon is past nine") << QByteArray("2024-05-0:") << QDate();
+        QTest::newRow("slash is before zero") << QByteArray("2024-05-/1") << QDate();
+        QTest::newRow("year zero") << QByteArray("0000-05-01") << QDate();
+        QTest::newRow("month 13") << QByteArray("2024-13-01") << QDate();
+        QTest::newRow("day zero") << QByteArray("2024-05-00") << QDate();
+        QTest::newRow("31 April") << QByteArray("2024-04-31") << QDate();
+        QTest::newRow("with time") << QByteArray("2024-05-01 10:00") << QDate();
+        QTest::newRow("short month") << QByteArray("2024-5-01") << QDate();
+        QTest::newRow("display form") << QByteArray("01.05.2024") << QDate();
+        QTest::newRow("empty") << QByteArray() << QDate();
+    }
+    void parseExactIso()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QDate, date);
+        const auto parsed = DateText::parseExactIso(stored);
+        QCOMPARE(parsed.has_value(), date.isValid());
+        if (parsed) {
+            QCOMPARE(*parsed, date);
+            QCOMPARE(DateText::toStored(*parsed).toUtf8(), stored); // writes back the same bytes
+        }
+    }
+
     void formats()
     {
         QCOMPARE(DateText::toDisplay(QDate(1985, 4, 2)), QStringLiteral("02.04.1985"));
@@ -186,5 +227,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestTexts)
+SDOBNICA_CORE_TEST_MAIN(TestTexts)
 #include "test_texts.moc"

@@ -1,14 +1,15 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "map/MapPage.h"
 #include "map/MapTables.h"
 #include "map/Unit13.h"
 #include "support_httpserver.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 #include "toolkit/HttpClient.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -39,6 +40,7 @@ private slots:
     void gaugeFollowsProgress();
     void unwritablePageFile();
     void invalidCoordinateTyped();
+    void withoutTheBrowserEngineEverythingElseWorks();
 
 private:
     static const QByteArray Target;
@@ -370,6 +372,34 @@ void TestForm13::invalidCoordinateTyped()
     QCOMPARE(m_form->GeneratedHTML->at(15), u"var stockholm = new google.maps.LatLng(, 69.5644688);"_s);
     QVERIFY(m_form->WebBrowser1->isCreated());
     waitLoaded();
+}
+
+// The engine module cannot be loaded: the map area says so, and the lookup,
+// the page, the stops and the scale work as ever.
+void TestForm13::withoutTheBrowserEngineEverythingElseWorks()
+{
+    QTemporaryDir empty;
+    const QStringList before = Browser::engineDirectories();
+    const auto restore = qScopeGuard([&] { Browser::setEngineDirectories(before); });
+    Browser::setEngineDirectories({empty.path()});
+    QSignalSpy progress(m_form->WebBrowser1, &Browser::progressChange);
+    showForm();
+    QVERIFY2(m_script.prompts().isEmpty(), qPrintable(m_script.report()));
+    QCOMPARE(m_form->Latitude->text(), u"42.3248799"_s);
+    QCOMPARE(TypeMap, u"8"_s);
+    QVERIFY(pageBytes().contains("zoom: 8,\r\n"));
+    QVERIFY(!m_form->WebBrowser1->isCreated());
+    QVERIFY2(m_form->WebBrowser1->message().startsWith(u"Карту показать нельзя"_s),
+             qPrintable(m_form->WebBrowser1->message()));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toInt(), -1);
+    QCOMPARE(m_form->sGauge1->value(), 0);
+
+    pressOnStop(2);
+    QCOMPARE(m_form->Latitude->text(), MapTables::stops()[2].latitude);
+    QVERIFY(pageBytes().contains(MapTables::stops()[2].latitude.toUtf8()));
+    QVERIFY(!m_form->WebBrowser1->message().isEmpty());
+    QVERIFY2(m_script.prompts().isEmpty(), qPrintable(m_script.report()));
 }
 
 SDOBNICA_TEST_MAIN(TestForm13)

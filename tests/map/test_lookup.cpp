@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "data/AppError.h"
 #include "map/LocationLookup.h"

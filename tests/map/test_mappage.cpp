@@ -337,5 +337,5 @@ void TestMapPage::invalidSettingIsAClearError()
     QCOMPARE(ServiceSettings::locationHost(), u"api-maps.yandex.ru"_s);
 }
 
-SDOBNICA_TEST_MAIN(TestMapPage)
+SDOBNICA_CORE_TEST_MAIN(TestMapPage)
 #include "test_mappage.moc"

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "recipes/RecipeTexts.h"
 #include "recipes/Unit6.h"

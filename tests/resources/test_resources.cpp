@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "PaintTestMain.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -235,5 +235,5 @@ void TestResources::music()
     QVERIFY2(frames * 1152.0 / 44100 >= 60.0, qPrintable(QString::number(frames)));
 }
 
-SDOBNICA_TEST_MAIN(TestResources)
+SDOBNICA_PAINT_TEST_MAIN(TestResources)
 #include "test_resources.moc"

@@ -1,8 +1,10 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "support_sales.h"
 
-#include "app/Windows.h"
 #include "data/Dataset.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "staff/Unit8.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -218,8 +220,10 @@ private slots:
 
         if (quantity.isNull())
             f->addCancelled(product);
-        else
+        else if (message.isEmpty())
             f->add(product, quantity);
+        else
+            f->add(product, quantity, {Dialogs::Button::Ok});
         if (message.isEmpty()) {
             QCOMPARE(f->script.prompts().size(), 1);
         } else {
@@ -252,7 +256,7 @@ private slots:
     {
         f->add("Ювелирный торт", "1");
         f->script.clear();
-        f->add("Ювелирный торт", "1");
+        f->add("Ювелирный торт", "1", {Dialogs::Button::Ok});
         QCOMPARE(f->script.prompts().size(), 2);
         QCOMPARE(f->script.prompts()[1].text,
                  QStringLiteral("Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может "
@@ -392,6 +396,7 @@ private slots:
         f = std::make_unique<SalesFixture>(QList<Product>{});
         QVERIFY(f->ok());
         f->script.pushText("2");
+        f->script.pushButton(Dialogs::Button::Ok);
         emit Form3->DBGrid1->dblClick();
         QCOMPARE(f->script.prompts().size(), 2);
         QCOMPARE(f->script.prompts()[1].text, QStringLiteral("'' is not a valid floating point value"));
@@ -409,7 +414,7 @@ private slots:
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form8->ADOQuery1->recNo(), 1);
 
-        QVERIFY(execOn("tovar.mdb", "INSERT INTO Ассортимент (Наименование, Цена) VALUES ('Новинка', 500)"));
+        RawSql::exec("tovar.mdb", "INSERT INTO Ассортимент (Наименование, Цена) VALUES ('Новинка', 500)");
         Form1->hide();
         Form3->show();
         QVERIFY(Form3->SpeedButton4->isHidden());

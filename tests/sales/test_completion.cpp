@@ -1,8 +1,11 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "support_sales.h"
 
-#include "app/Windows.h"
 #include "data/Dataset.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QFile>
@@ -302,7 +305,7 @@ private slots:
         if (sabotage.isEmpty())
             Form2->ComboBox1->clear();
         else
-            QVERIFY(execOn("sotr.mdb", sabotage));
+            RawSql::exec("sotr.mdb", sabotage);
         f->add("Баурсак", "2");
         complete({{Button::No, {}}, {Button::Ok, {}}, {Button::Ok, {}}});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));

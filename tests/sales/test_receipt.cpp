@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "PaintTestMain.h"
 #include "support_surface.h"
 
 #include "data/AppError.h"
@@ -436,5 +436,5 @@ private slots:
     }
 };
 
-SDOBNICA_TEST_MAIN(TestReceipt)
+SDOBNICA_PAINT_TEST_MAIN(TestReceipt)
 #include "test_receipt.moc"

@@ -1,9 +1,8 @@
 #include "support_signin.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit2.h"
 
 void writeStaff(const Staff &rows)
 {
@@ -21,27 +20,19 @@ void writeStaff(const Staff &rows)
     }
 }
 
-SignInApp::SignInApp(const Staff &staff, const std::function<void()> &prepare)
-    : m_dir(std::make_unique<TestSupport::WorkDir>())
+AppFixture::Options signInWith(const Staff &staff, const std::function<void()> &prepare)
 {
-    m_dir->createDatabases(false);
-    writeStaff(staff);
-    if (prepare)
-        prepare();
-    m_installer = std::make_unique<DialogScriptInstaller>(&m_script);
-    m_started = Shell::createWindows();
-    if (m_started)
-        Form2->show();
+    AppFixture::Options options;
+    options.demo = false;
+    options.prepare = [staff, prepare] {
+        writeStaff(staff);
+        if (prepare)
+            prepare();
+    };
+    return options;
 }
 
-SignInApp::~SignInApp()
-{
-    Shell::destroyWindows();
-    m_installer.reset();
-    m_dir.reset();
-}
-
-void SignInApp::logIn(int index, const QString &password, bool enter)
+void logIn(int index, const QString &password, bool enter)
 {
     Form2->ComboBox1->setCurrentIndex(index);
     Form2->Edit2->setText(password);

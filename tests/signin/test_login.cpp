@@ -1,14 +1,19 @@
 #include "support_signin.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
+#include "catalogue/Unit5.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "recipes/Unit6.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "signin/base/PasswordHash.h"
+#include "staff/Unit8.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 // The login window: its lists, the password check with its refusals in their
 // order, the administrator gate, switch user and the cashier line.
@@ -38,7 +43,7 @@ class LoginTest : public QObject
 private Q_SLOTS:
     void theListsHoldEveryRecordWithItsKey()
     {
-        SignInApp app({row(3, "Петрова", "Мария", "a"), row(7, "Ким", "Олег", "b"), row(12, "Петрова", "Анна", "c")});
+        AppFixture app(signInWith({row(3, "Петрова", "Мария", "a"), row(7, "Ким", "Олег", "b"), row(12, "Петрова", "Анна", "c")}));
         QVERIFY(app.started());
         QCOMPARE(items(Form2->ComboBox1), (QStringList{"Петрова Мария", "Ким Олег", "Петрова Анна"}));
         QCOMPARE(items(Form2->ComboBox2), (QStringList{"Петрова", "Ким", "Петрова"}));
@@ -57,7 +62,7 @@ private Q_SLOTS:
 
     void keyboardOrder()
     {
-        SignInApp app;
+        AppFixture app(signInWith({}));
         QVERIFY(app.started());
         QCOMPARE(Form2->Edit2->nextInFocusChain(), Form2->Button1);
         QCOMPARE(Form2->Button1->nextInFocusChain(), Form2->Button2);
@@ -123,7 +128,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
         QFETCH(bool, enter);
-        SignInApp app(staff);
+        AppFixture app(signInWith(staff));
         QVERIFY(app.started());
         app.script().clear(); // start-up's own prompts are another test's business
         if (entry >= 0)
@@ -164,13 +169,9 @@ private Q_SLOTS:
     // the plain text the README lists.
     void demoLogins()
     {
-        TestSupport::WorkDir dir;
-        dir.createDatabases(true);
-        RecordingScript script;
-        DialogScriptInstaller installed(&script);
-        QVERIFY(Shell::createWindows());
-        const auto destroy = qScopeGuard([] { Shell::destroyWindows(); });
-        Form2->show();
+        AppFixture app;
+        QVERIFY(app.started());
+        RecordingScript &script = app.script();
         script.clear();
         QCOMPARE(Form2->ComboBox1->count(), DbTool::demoEmployeeCount());
         for (int i = 0; i < DbTool::demoEmployeeCount(); ++i) {
@@ -194,11 +195,11 @@ private Q_SLOTS:
     // namesake stays: the namesake's password must not open the session.
     void aDeletedEmployeesNamesakeCannotStandIn()
     {
-        SignInApp app({row(4, "Смирнов", "Пётр", "пётр1"), row(9, "Смирнов", "Илья", "илья2")});
+        AppFixture app(signInWith({row(4, "Смирнов", "Пётр", "пётр1"), row(9, "Смирнов", "Илья", "илья2")}));
         QVERIFY(app.started());
         writeStaff({row(9, "Смирнов", "Илья", "илья2")});
         app.script().pushButton(Dialogs::Button::Ok);
-        app.logIn(0, QStringLiteral("илья2"));
+        logIn(0, QStringLiteral("илья2"));
         QCOMPARE(app.script().prompts().size(), 1);
         QCOMPARE(app.script().prompts().first().text, QStringLiteral("Такого пользователя не существует!"));
         QVERIFY(Form2->isVisible());
@@ -206,11 +207,11 @@ private Q_SLOTS:
 
     void aMissingStaffFileIsReportedAndTheWindowStays()
     {
-        SignInApp app({row(1, "Иванова", "Анна", "Торт")});
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "Торт")}));
         QVERIFY(app.started());
         QVERIFY(QFile::remove(app.dir().file(QStringLiteral("sotr.mdb"))));
         app.script().pushButton(Dialogs::Button::Ok);
-        app.logIn(0, QStringLiteral("Торт"));
+        logIn(0, QStringLiteral("Торт"));
         QCOMPARE(app.script().prompts().size(), 1);
         QCOMPARE(app.script().prompts().first().kind, Dialogs::Kind::Exception);
         QVERIFY2(app.script().prompts().first().text.contains(QStringLiteral("sotr.mdb")),
@@ -221,7 +222,7 @@ private Q_SLOTS:
 
     void aClosedStaffDatasetLeavesTheListsEmpty()
     {
-        SignInApp app({row(1, "Иванова", "Анна", "Торт")});
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "Торт")}));
         QVERIFY(app.started());
         Form1->show();
         Form2->hide();
@@ -253,10 +254,10 @@ private Q_SLOTS:
     {
         QFETCH(StaffRow, employee);
         QFETCH(bool, passes);
-        SignInApp app({employee});
+        AppFixture app(signInWith({employee}));
         QVERIFY(app.started());
         app.script().clear();
-        app.logIn(0, QStringLiteral("p"));
+        logIn(0, QStringLiteral("p"));
         QVERIFY(Form1->isVisible());
 
         struct Section
@@ -292,9 +293,9 @@ private Q_SLOTS:
     // stands, once, and the new login names the new cashier.
     void switchUserRebuildsTheListOnce()
     {
-        SignInApp app({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Иванова", "Вера", "c")});
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Иванова", "Вера", "c")}));
         QVERIFY(app.started());
-        app.logIn(1, QStringLiteral("b"));
+        logIn(1, QStringLiteral("b"));
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: Ким Олег "));
 
         // meanwhile one employee joins and one leaves
@@ -318,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(Form2->ComboBox1->currentIndex(), 0);
 
         // the second Иванова now stands at position 1 with key 3
-        app.logIn(1, QStringLiteral("c"));
+        logIn(1, QStringLiteral("c"));
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form2->currentEmployeeKey(), qint64(3));
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: Иванова Вера "));
@@ -328,12 +329,31 @@ private Q_SLOTS:
         QCOMPARE(Form2->ComboBox1->count(), 3);
     }
 
+    // The walk that fills the list does not drag the staff grid through every
+    // record: it moves once, to the record the walk ends on.
+    void theListWalkMovesTheStaffGridOnce()
+    {
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Ли", "Вера", "c"),
+                       row(4, "Орлова", "Ева", "d")}));
+        QVERIFY(app.started());
+        logIn(0, QStringLiteral("a"));
+        Form8->ADOQuery1->first();
+        QCOMPARE(Form8->DBGrid1->currentIndex().row(), 0);
+        QSignalSpy moves(Form8->DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged);
+        Form16->sBitBtn1->click();
+        QCOMPARE(Form2->ComboBox1->count(), 4);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(Form8->ADOQuery1->currentRow(), 3);
+        QCOMPARE(Form8->DBGrid1->currentIndex().row(), 3);
+        QCOMPARE(Form8->DBGrid1->indicatorText(3), QStringLiteral("▶"));
+    }
+
     void aSurnameFilterNarrowsTheListAndKeepsEachKey()
     {
-        SignInApp app({row(2, "Ким", "Олег", "b"), row(5, "Смирнов", "Пётр", "s5"), row(8, "Ли", "Вера", "l"),
-                       row(13, "Смирнов", "Илья", "s13")});
+        AppFixture app(signInWith({row(2, "Ким", "Олег", "b"), row(5, "Смирнов", "Пётр", "s5"), row(8, "Ли", "Вера", "l"),
+                       row(13, "Смирнов", "Илья", "s13")}));
         QVERIFY(app.started());
-        app.logIn(0, QStringLiteral("b"));
+        logIn(0, QStringLiteral("b"));
         Form8->ADOQuery1->setFilter(QStringLiteral("Фамилия = 'Смирнов'"));
         Form8->ADOQuery1->setFiltered(true);
         Form16->sBitBtn1->click();
@@ -341,20 +361,20 @@ private Q_SLOTS:
         QCOMPARE(keys(), (QList<qint64>{5, 13}));
 
         app.script().pushButton(Dialogs::Button::Ok);
-        app.logIn(1, QStringLiteral("s5"));
+        logIn(1, QStringLiteral("s5"));
         QCOMPARE(app.script().prompts().size(), 1);
         QCOMPARE(app.script().prompts().first().text, QStringLiteral("Введен не верный пароль!"));
-        app.logIn(1, QStringLiteral("s13"));
+        logIn(1, QStringLiteral("s13"));
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form2->currentEmployeeKey(), qint64(13));
     }
 
     void theCashierLineFollowsEveryShow()
     {
-        SignInApp app({row(1, "Иванова", "Анна", "a")});
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a")}));
         QVERIFY(app.started());
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: "));
-        app.logIn(0, QStringLiteral("a"));
+        logIn(0, QStringLiteral("a"));
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: Иванова Анна "));
         Form1->SpeedButton5->click(); // a section and back
         Form2->ComboBox1->setItemText(0, QStringLiteral("Другая Анна"));

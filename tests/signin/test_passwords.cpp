@@ -80,6 +80,56 @@ private Q_SLOTS:
         QCOMPARE(PasswordHash::verify(stored, typed), accepted);
     }
 
+    // A stored value may not ask for more work than a login can wait for; what
+    // the program writes, and everything up to the bound, is still accepted.
+    void boundedWork_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("refused");
+        const QByteArray salt = "0123456789abcdef";
+        const auto form = [&](qint64 iterations, int keyBytes) {
+            return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+                .arg(iterations)
+                .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(QByteArray(keyBytes, 'k').toBase64()));
+        };
+        QTest::newRow("what hash() writes") << PasswordHash::hash(QStringLiteral("Торт")) << false;
+        QTest::newRow("the bound, 32-byte key") << form(PasswordHash::kMaxCost, 32) << false;
+        QTest::newRow("half the bound, 64-byte key") << form(PasswordHash::kMaxCost / 2, 64) << false;
+        QTest::newRow("one past the bound") << form(PasswordHash::kMaxCost + 1, 32) << true;
+        QTest::newRow("one past, 64-byte key") << form(PasswordHash::kMaxCost / 2 + 1, 64) << true;
+        QTest::newRow("ten million") << form(10000000, 32) << true;
+        QTest::newRow("a million, 64-byte key") << form(1000000, 64) << true;
+        QTest::newRow("key too long") << form(1000, 96) << true;
+        QTest::newRow("count beyond any integer") << QStringLiteral("pbkdf2-sha256$99999999999999999999999$") +
+                                                         QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') +
+                                                         QString::fromLatin1(QByteArray(32, 'k').toBase64())
+                                                  << true;
+    }
+    void boundedWork()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, refused);
+        bool accepted = false;
+        const QString error =
+            TestSupport::errorOf([&] { accepted = PasswordHash::verify(stored, QStringLiteral("Торт")); });
+        if (refused) {
+            QVERIFY2(error.contains(QStringLiteral("слишком много времени")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("sdobnica-db set-password")), qPrintable(error));
+            QVERIFY(!PasswordHash::isHashed(stored));
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(PasswordHash::isHashed(stored));
+        }
+        if (QTest::currentDataTag() == QLatin1String("what hash() writes"))
+            QVERIFY(accepted);
+    }
+    void hashNeverWritesWhatVerifyRefuses()
+    {
+        const QString stored = PasswordHash::hash(QStringLiteral("x"), PasswordHash::kMaxIterations + 100000);
+        QCOMPARE(stored.section(QLatin1Char('$'), 1, 1).toInt(), PasswordHash::kMaxIterations);
+        QVERIFY(PasswordHash::verify(stored, QStringLiteral("x")));
+    }
+
     void isHashed_data()
     {
         QTest::addColumn<QString>("stored");
@@ -232,5 +282,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_TEST_MAIN(PasswordsTest)
+SDOBNICA_CORE_TEST_MAIN(PasswordsTest)
 #include "test_passwords.moc"

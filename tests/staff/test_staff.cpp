@@ -1,11 +1,17 @@
-#include "TestSupport.h"
+#include "AppFixture.h"
+#include "GuiTestSupport.h"
 
-#include "app/Shell.h"
-#include "app/Windows.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "sales/Unit3.h"
+#include "signin/Unit1.h"
+#include "signin/Unit16.h"
+#include "signin/Unit2.h"
 #include "staff/Employee.h"
-#include "toolkit/DialogScript.h"
+#include "staff/Unit15.h"
+#include "staff/Unit7.h"
+#include "staff/Unit8.h"
+#include "DialogScript.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -123,9 +129,8 @@ class StaffTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestSupport::WorkDir> m_dir;
-    std::unique_ptr<RecordingScript> m_script;
-    std::unique_ptr<DialogScriptInstaller> m_installed;
+    std::unique_ptr<AppFixture> m_app;
+    RecordingScript *m_script = nullptr;
 
     static Dataset *staff() { return Form8->ADOQuery1; }
 
@@ -233,21 +238,17 @@ class StaffTest : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<TestSupport::WorkDir>();
-        m_dir->createDatabases(true);
-        seedStaff();
-        m_script = std::make_unique<RecordingScript>();
-        m_installed = std::make_unique<DialogScriptInstaller>(m_script.get());
-        QVERIFY2(Shell::createWindows(), qPrintable(m_script->report()));
-        Form2->show();
+        AppFixture::Options options;
+        options.prepare = seedStaff;
+        m_app = std::make_unique<AppFixture>(options);
+        m_script = &m_app->script();
+        QVERIFY2(m_app->started(), qPrintable(m_script->report()));
         m_script->clear();
     }
     void cleanup()
     {
-        Shell::destroyWindows();
-        m_installed.reset();
-        m_script.reset();
-        m_dir.reset();
+        m_app.reset();
+        m_script = nullptr;
     }
 
     void windowLayout()
@@ -881,7 +882,7 @@ private Q_SLOTS:
     {
         openStaffWindow();
         selectKey(3);
-        const QString path = m_dir->file(QStringLiteral("gone.bmp"));
+        const QString path = m_app->dir().file(QStringLiteral("gone.bmp"));
         m_script->pushText(path);
         m_script->pushButton(Button::Ok);
         Form8->Button4->click();

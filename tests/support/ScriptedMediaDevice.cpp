@@ -3,13 +3,13 @@
 #include <QFile>
 #include <QTimer>
 
-ScriptedMediaDevice::ScriptedMediaDevice(QObject *parent) : MediaDevice(parent)
+ScriptedMediaDevice::ScriptedMediaDevice(QObject *parent, Answer answer) : MediaDevice(parent), m_answer(answer)
 {
 }
 
-void ScriptedMediaDevice::install()
+void ScriptedMediaDevice::install(Answer answer)
 {
-    MediaPlayer::setDeviceFactory([](QObject *parent) { return new ScriptedMediaDevice(parent); });
+    MediaPlayer::setDeviceFactory([answer](QObject *parent) { return new ScriptedMediaDevice(parent, answer); });
 }
 
 ScriptedMediaDevice *ScriptedMediaDevice::of(const MediaPlayer *player)
@@ -29,6 +29,8 @@ void ScriptedMediaDevice::setSource(const QString &path)
         return;
     }
     setStatus(Status::Loading);
+    if (m_answer == Answer::Never)
+        return;
     // Decided later, as a real backend does.
     QTimer::singleShot(0, this, [this, path, generation] {
         if (generation != m_generation)
@@ -39,6 +41,12 @@ void ScriptedMediaDevice::setSource(const QString &path)
         const bool frame = head.size() >= 2 && quint8(head[0]) == 0xFF && (quint8(head[1]) & 0xE0) == 0xE0;
         if (!id3 && !frame) {
             m_error = QStringLiteral("Could not determine the type of the stream");
+            Q_EMIT errorOccurred(m_error);
+            setStatus(Status::Invalid);
+            return;
+        }
+        if (m_answer == Answer::Refuses) {
+            m_error = refusal();
             Q_EMIT errorOccurred(m_error);
             setStatus(Status::Invalid);
             return;

@@ -10,10 +10,19 @@ class ScriptedMediaDevice final : public MediaDevice
 {
     Q_OBJECT
 public:
-    explicit ScriptedMediaDevice(QObject *parent);
+    // How the device answers a file that starts like an MP3.
+    enum class Answer {
+        Loads,   // decided at the next turn of the event loop
+        Refuses, // as a system without an MP3 decoder does
+        Never,   // a backend that hangs
+    };
+    Q_ENUM(Answer)
+
+    explicit ScriptedMediaDevice(QObject *parent, Answer answer = Answer::Loads);
 
     // Installs it for every player opened from now on.
-    static void install();
+    static void install(Answer answer = Answer::Loads);
+    static QString refusal() { return QStringLiteral("no decoder available for type 'audio/mpeg'"); }
     // The device of a player, once it has been opened.
     static ScriptedMediaDevice *of(const MediaPlayer *player);
 
@@ -45,4 +54,5 @@ private:
     qint64 m_position = 0;
     qint64 m_duration = 0;
     int m_generation = 0; // a load outrun by a newer source is dropped
+    Answer m_answer;
 };

@@ -1,28 +1,19 @@
 #include "TestSupport.h"
 
-#include "ScriptedMediaDevice.h"
-
 #include "data/AppError.h"
-#include "toolkit/Application.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
 
 namespace TestSupport {
 
-void initApplication()
+void initCore()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QStandardPaths::setTestModeEnabled(true);
-    // The bundled fonts, so that text measures the same in every test run.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        registerApplicationFonts();
-    // Windows play their music on a device without sound; the media player's
-    // own tests choose the real one.
-    ScriptedMediaDevice::install();
 }
 
 WorkDir::WorkDir() : m_previous(QDir::currentPath())
@@ -72,6 +63,14 @@ QString fixture(const QString &name)
 QString buildDir()
 {
     return qEnvironmentVariable("SDOBNICA_BUILD_DIR");
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
 }
 
 } // namespace TestSupport

@@ -1,24 +1,26 @@
 #pragma once
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <memory>
 
-// Shared test set-up: a comma-decimal locale, test-mode standard paths, and a
-// temporary working folder holding fresh database files.
+// Shared test set-up with no widgets: a comma-decimal locale, test-mode
+// standard paths, and a temporary working folder holding fresh database files.
 namespace TestSupport {
 
-void initApplication(); // locale, standard paths test mode, fonts, the scripted media device
+void initCore(); // locale, standard paths test mode
 
 // A temporary folder made the current working directory for its lifetime.
-class WorkDir
+class WorkDir final
 {
 public:
     WorkDir();
     ~WorkDir();
+    WorkDir(const WorkDir &) = delete;
+    WorkDir &operator=(const WorkDir &) = delete;
+
     QString path() const;
     QString file(const QString &name) const;
     // Fresh sotr.mdb and tovar.mdb; demo fills them with the demo data.
@@ -32,16 +34,19 @@ private:
 QString fixture(const QString &name); // tests/fixtures/<name>
 // The message of the AppError an operation throws; empty when it throws none.
 QString errorOf(const std::function<void()> &operation);
-QString buildDir();                   // the CMake build folder
+QString buildDir();                        // the CMake build folder
+QByteArray fileBytes(const QString &path); // empty when unreadable
 
 } // namespace TestSupport
 
-#define SDOBNICA_TEST_MAIN(TestObject)                                                             \
-    int main(int argc, char *argv[])                                                               \
-    {                                                                                              \
-        QApplication app(argc, argv);                                                              \
-        TestSupport::initApplication();                                                            \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+// Tests without windows run under a QCoreApplication, as QTEST_GUILESS_MAIN
+// does, so that neither the widgets nor the web engine are started.
+#define SDOBNICA_CORE_TEST_MAIN(TestObject)                                                                            \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestSupport::initCore();                                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
     }

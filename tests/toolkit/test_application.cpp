@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "data/NumberText.h"
 #include "sales/ReceiptLayout.h"

@@ -1,8 +1,8 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "data/AppError.h"
 #include "toolkit/Command.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "toolkit/Gauge.h"
 #include "toolkit/MaskDateEdit.h"

@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/DatasetModel.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 
 namespace {
 
@@ -102,6 +102,7 @@ private:
     std::unique_ptr<TestSupport::WorkDir> m_dir;
     std::unique_ptr<Dataset> m_staff;
     std::unique_ptr<RecordingScript> m_script;
+    std::unique_ptr<DialogScriptInstaller> m_installed;
 };
 
 void TestDBGrid::init()
@@ -112,13 +113,12 @@ void TestDBGrid::init()
     m_staff->open();
     QVERIFY2(m_staff->recordCount() >= 3, "the demo staff has at least three employees");
     m_script = std::make_unique<RecordingScript>();
-    Dialogs::installScript(m_script.get());
+    m_installed = std::make_unique<DialogScriptInstaller>(m_script.get());
 }
 
 void TestDBGrid::cleanup()
 {
-    QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
-    Dialogs::installScript(nullptr);
+    m_installed.reset();
     m_script.reset();
     m_staff.reset();
     m_dir.reset();

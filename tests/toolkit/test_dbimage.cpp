@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QtTest>
 
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DBImage.h"

@@ -1,8 +1,9 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 
 #include <QMessageBox>
+#include <QProcess>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -32,6 +33,7 @@ private slots:
     void qtFileFilter();
     void printToPdf();
     void printCancelled();
+    void unexpectedPrompt_data();
     void unexpectedPrompt();
     void installerRestoresPrevious();
     void realMessageBox_data();
@@ -201,31 +203,42 @@ void TestDialogs::printCancelled()
     QVERIFY(printer.outputFileName().isEmpty());
 }
 
+// An unscripted prompt fails the test that meets it, with the prompt's text,
+// whether no script of the test's own is installed or its answers have run
+// out; a scripted prompt passes. Seen from outside, in a test run of its own.
+void TestDialogs::unexpectedPrompt_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("no script of the test's") << "unscriptedBox" << false << "Проба: окно без сценария";
+    QTest::newRow("answers run out") << "answersRunOut" << false << "Проба: второе окно";
+    QTest::newRow("scripted") << "scriptedBox" << true << "";
+}
+
 void TestDialogs::unexpectedPrompt()
 {
-    RecordingScript script;
-    DialogScriptInstaller installed(&script);
-    script.pushButton(Button::Yes);
-    QCOMPARE(Dialogs::confirm(QStringLiteral("Delete record?")), Button::Yes);
-    QVERIFY(!script.unexpected());
-
-    // Nothing left: recorded, flagged, and answered as closed without blocking.
-    QCOMPARE(Dialogs::confirm(QStringLiteral("Печатать чек?")), Button::Closed);
-    QCOMPARE(Dialogs::inputBox(QStringLiteral("Количество"), QStringLiteral("Сколько?"), QStringLiteral("1")),
-             QStringLiteral("1"));
-    QVERIFY(script.unexpected());
-    QCOMPARE(script.unexpectedCount(), 2);
-    QCOMPARE(script.prompts().size(), 3);
-    QVERIFY(script.report().contains(QStringLiteral("Печатать чек?")));
-
-    script.clear();
-    QVERIFY(!script.unexpected());
-    QVERIFY(script.prompts().isEmpty());
+    QFETCH(QString, function);
+    QFETCH(bool, passes);
+    QFETCH(QString, reported);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/toolkit_probe_unscripted"), {function});
+    QVERIFY2(probe.waitForFinished(120000), qPrintable(probe.errorString()));
+    const QString output = QString::fromUtf8(probe.readAll());
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QVERIFY2((probe.exitCode() == 0) == passes, qPrintable(output));
+    if (!passes) {
+        QVERIFY2(output.contains(QStringLiteral("FAIL!  : ProbeUnscripted::") + function), qPrintable(output));
+        QVERIFY2(output.contains(reported), qPrintable(output));
+    }
 }
 
 void TestDialogs::installerRestoresPrevious()
 {
-    QCOMPARE(Dialogs::installedScript(), nullptr);
+    // The test main's strict script lies beneath.
+    Dialogs::Script *const strict = Dialogs::installedScript();
+    QVERIFY(strict);
     RecordingScript outer, inner;
     {
         DialogScriptInstaller a(&outer);
@@ -238,7 +251,7 @@ void TestDialogs::installerRestoresPrevious()
         outer.pushButton(Button::Ok);
         Dialogs::information(QStringLiteral("Спасибо за покупку!"));
     }
-    QCOMPARE(Dialogs::installedScript(), nullptr);
+    QCOMPARE(Dialogs::installedScript(), strict);
     QCOMPARE(inner.prompts().size(), 1);
     QCOMPARE(inner.lastPrompt().text, QStringLiteral("Поиск завершен!"));
     QCOMPARE(outer.prompts().size(), 1);

@@ -1,7 +1,7 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "data/AppError.h"
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 #include "toolkit/Form.h"
 
 #include <QApplication>

@@ -1,8 +1,9 @@
 #include "ScriptedMediaDevice.h"
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QFile>
+#include <QSignalSpy>
 
 // The fake audio sink of a machine without sound advances the position only
 // as fast as a busy machine lets it; waits are generous, never a speed check.
@@ -35,6 +36,10 @@ class MediaPlayerTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<MediaPlayer::Mode>();
+    }
     void init()
     {
         MediaPlayer::setDeviceFactory({}); // Qt Multimedia
@@ -142,9 +147,99 @@ private Q_SLOTS:
         }
         MediaPlayer player;
         player.setFileName(path);
-        const QString error = TestSupport::errorOf([&] { player.open(); });
+        QSignalSpy failed(&player, &MediaPlayer::failed);
+        QString error = TestSupport::errorOf([&] { player.open(); });
+        if (exists) {
+            // The device decides in the background and says so when it has.
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            player.play();
+            QVERIFY(failed.wait(kPlaybackWait));
+            QCOMPARE(failed.count(), 1);
+            error = failed.first().at(0).toString();
+        }
         QVERIFY2(error.contains(QStringLiteral("bad.mp3")), qPrintable(error));
         QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
+        QCOMPARE(TestSupport::errorOf([&] { player.play(); }), QStringLiteral("No MCI device open"));
+    }
+
+    // Until the device has loaded the track, play and pause say what is to
+    // happen once it has; the mode reports that in between.
+    void commandsWhileLoadingTakeEffectOnceLoaded_data()
+    {
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<MediaPlayer::Mode>("mode");
+        QTest::newRow("nothing") << "" << MediaPlayer::Mode::Stopped;
+        QTest::newRow("play") << "play" << MediaPlayer::Mode::Playing;
+        QTest::newRow("play twice") << "play play" << MediaPlayer::Mode::Playing;
+        QTest::newRow("pause alone") << "pause" << MediaPlayer::Mode::Stopped;
+        QTest::newRow("play, pause") << "play pause" << MediaPlayer::Mode::Paused;
+        QTest::newRow("play, pause, pause") << "play pause pause" << MediaPlayer::Mode::Playing;
+        QTest::newRow("play, pause, play") << "play pause play" << MediaPlayer::Mode::Playing;
+    }
+    void commandsWhileLoadingTakeEffectOnceLoaded()
+    {
+        QFETCH(QString, commands);
+        QFETCH(MediaPlayer::Mode, mode);
+        ScriptedMediaDevice::install();
+        TestSupport::WorkDir dir;
+        MediaPlayer player;
+        player.setFileName(longTrack(dir));
+        player.open();
+        QVERIFY(player.isLoading());
+        for (const QString &command : commands.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            command == QLatin1String("play") ? player.play() : player.pause();
+        QCOMPARE(player.mode(), mode);
+        QCOMPARE(player.position(), 0);
+
+        QTRY_VERIFY(!player.isLoading());
+        QCOMPARE(player.mode(), mode);
+        ScriptedMediaDevice *device = ScriptedMediaDevice::of(&player);
+        QVERIFY(player.length() > 60000);
+        device->elapse(1000);
+        QCOMPARE(player.position(), mode == MediaPlayer::Mode::Playing ? 1000 : 0);
+        // From here on pause works on the device itself.
+        player.pause();
+        const MediaPlayer::Mode next = mode == MediaPlayer::Mode::Playing  ? MediaPlayer::Mode::Paused
+                                       : mode == MediaPlayer::Mode::Paused ? MediaPlayer::Mode::Playing
+                                                                           : MediaPlayer::Mode::Stopped;
+        QCOMPARE(player.mode(), next);
+    }
+
+    // A device that refuses the track, or never answers, is reported once,
+    // after the open, and the player is closed.
+    void aLateFailureClosesThePlayer_data()
+    {
+        QTest::addColumn<ScriptedMediaDevice::Answer>("answer");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << ScriptedMediaDevice::Answer::Refuses << ScriptedMediaDevice::refusal();
+        QTest::newRow("no answer") << ScriptedMediaDevice::Answer::Never << QStringLiteral("проигрыватель не ответил");
+    }
+    void aLateFailureClosesThePlayer()
+    {
+        QFETCH(ScriptedMediaDevice::Answer, answer);
+        QFETCH(QString, reason);
+        ScriptedMediaDevice::install(answer);
+        TestSupport::WorkDir dir;
+        MediaPlayer player;
+        player.setOpenTimeout(50);
+        player.setFileName(longTrack(dir));
+        QSignalSpy failed(&player, &MediaPlayer::failed);
+        QSignalSpy modes(&player, &MediaPlayer::modeChanged);
+        player.open();
+        player.play();
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Playing);
+        QVERIFY(failed.wait(kPlaybackWait));
+        QCOMPARE(failed.count(), 1);
+        const QString message = failed.first().at(0).toString();
+        QVERIFY2(message.contains(QStringLiteral("long.mp3")) && message.contains(reason), qPrintable(message));
+        QCOMPARE(player.mode(), MediaPlayer::Mode::NotOpen);
+        QCOMPARE(modes.last().at(0).value<MediaPlayer::Mode>(), MediaPlayer::Mode::NotOpen);
+        QVERIFY(!player.isLoading());
+        for (bool pause : {false, true})
+            QCOMPARE(TestSupport::errorOf([&] { pause ? player.pause() : player.play(); }),
+                     QStringLiteral("No MCI device open"));
+        QTest::qWait(100); // nothing more is reported
+        QCOMPARE(failed.count(), 1);
     }
 
     // An end reported well short of the length is a lost stream: the music
@@ -157,6 +252,7 @@ private Q_SLOTS:
         MediaPlayer player;
         player.setFileName(longTrack(dir));
         player.open();
+        QTRY_VERIFY(!player.isLoading());
         ScriptedMediaDevice *device = ScriptedMediaDevice::of(&player);
         QVERIFY(device);
         const qint64 length = player.length();

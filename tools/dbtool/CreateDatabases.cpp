@@ -117,6 +117,8 @@ void bindText(sqlite3_stmt *st, int i, const QString &text)
     sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
+} // namespace
+
 // The demo passwords in their stored, hashed form. Hashing is slow on
 // purpose, so the set is hashed once per process, all in parallel; every demo
 // database a process creates shares those salts.
@@ -134,8 +136,6 @@ const QStringList &demoPasswordHashes()
     }();
     return hashes;
 }
-
-} // namespace
 
 void createStaffDatabase(const QString &path, bool demo)
 {

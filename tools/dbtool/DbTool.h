@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Creation of the two database files, empty or with demo data. The application
 // itself never creates a database; this is for installation and tests.
@@ -41,6 +42,9 @@ const DemoProduct &demoProduct(int index);
 // The demo password of the employee with key, as it is typed at the login;
 // the demo database stores its hashed form (signin/base/PasswordHash.h).
 QString demoPassword(int key);
+
+// The demo passwords in their stored, hashed form, in demo employee order.
+const QStringList &demoPasswordHashes();
 
 // A small portrait-like bitmap (BMP file bytes) for the employee with key.
 QByteArray demoPhoto(int key);

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "signin/base/PasswordHash.h"
+#include "data/Quote.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,11 +186,11 @@ int setPassword(const QStringList &args, QTextStream &out, QTextStream &err)
     bool ok = false;
     const qint64 id = idText.toLongLong(&ok);
     if (!ok || id < 1) {
-        err << "Номер сотрудника должен быть целым положительным числом: «" << idText << "».\n";
+        err << "Номер сотрудника должен быть целым положительным числом: " << Quote::guillemets(idText) << ".\n";
         return 2;
     }
     if (!QFileInfo(folder).isDir()) {
-        err << "Папка не найдена: «" << QDir::toNativeSeparators(folder) << "».\n";
+        err << "Папка не найдена: " << Quote::guillemets(QDir::toNativeSeparators(folder)) << ".\n";
         return 1;
     }
 

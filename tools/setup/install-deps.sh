@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   qt6-translations-l10n qt6-image-formats-plugins libgl-dev libsqlite3-dev
+  mdbtools-dev mdbtools
+  libpq-dev postgresql
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth xdotool x11-utils openbox poppler-utils
 )

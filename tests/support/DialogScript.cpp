@@ -1,6 +1,7 @@
-#include "toolkit/DialogScript.h"
+#include "DialogScript.h"
 
 #include <QStringList>
+#include <QTest>
 
 using namespace Dialogs;
 
@@ -29,6 +30,7 @@ Answer RecordingScript::answer(const Prompt &prompt)
     m_prompts.append(prompt);
     if (m_answers.isEmpty()) {
         ++m_unexpected;
+        failUnscripted(prompt);
         Answer closed;
         closed.button = Button::Closed;
         return closed;
@@ -53,6 +55,24 @@ void RecordingScript::clear()
     m_answers.clear();
     m_prompts.clear();
     m_unexpected = 0;
+}
+
+Answer StrictScript::answer(const Prompt &prompt)
+{
+    failUnscripted(prompt);
+    Answer closed;
+    closed.button = Button::Closed;
+    return closed;
+}
+
+void failUnscripted(const Prompt &prompt)
+{
+    const QByteArray message = QStringLiteral("unscripted prompt: %1").arg(describe(prompt)).toUtf8();
+    // Outside any test function there is no test to fail: stop the run.
+    if (QTest::currentTestFunction())
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    else
+        qFatal("%s", message.constData());
 }
 
 DialogScriptInstaller::DialogScriptInstaller(Script *script) : m_previous(installedScript())

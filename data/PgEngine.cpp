@@ -1,0 +1,942 @@
+#include "data/PgEngine.h"
+
+#include "data/AppError.h"
+#include "data/DateText.h"
+#include "data/EngineErrors.h"
+#include "data/Money.h"
+#include "data/ServerSettings.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <charconv>
+#include <libpq-fe.h>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
+using EngineErrors::Failure;
+
+namespace {
+
+// A statement that runs longer than this on the server is cancelled by the
+// server itself. Reading the whole assortment (100,000 products) takes well
+// under a second on a café network and a commission a few milliseconds, so
+// 15 s means the server is stuck or overloaded; a cashier then gets a clear
+// message instead of a frozen counter.
+constexpr int kStatementTimeoutS = 15;
+// Waiting for another counter's row lock: as long as the local files wait
+// for another program's write lock.
+constexpr int kLockTimeoutMs = 5000;
+// Logging in: long enough for a slow VPN, short enough to be told soon.
+constexpr int kConnectTimeoutMs = 10000;
+// The client's own limit for a server that stops answering altogether
+// (network gone without a reset): the server's limit plus a margin.
+constexpr int kReplyTimeoutMs = (kStatementTimeoutS + 5) * 1000;
+// Idle sessions kept per server for the next dataset to open.
+constexpr int kPoolSize = 6;
+
+constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26,
+              kFloat4Oid = 700, kFloat8Oid = 701, kDateOid = 1082, kNumericOid = 1700;
+
+QString quoteIdent(const QString &name)
+{
+    QString s = name;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + s + u'"';
+}
+
+bool sameIgnoringLatinCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x += 32;
+        if (y >= u'A' && y <= u'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+QString asciiLower(QString s)
+{
+    for (QChar &c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+struct Pool
+{
+    QHash<QString, std::vector<PGconn *>> idle;
+    ~Pool()
+    {
+        for (auto &list : idle)
+            for (PGconn *c : list)
+                PQfinish(c);
+    }
+};
+
+Pool &pool()
+{
+    static Pool p;
+    return p;
+}
+
+PGconn *takeIdle(const QString &key)
+{
+    auto it = pool().idle.find(key);
+    if (it == pool().idle.end())
+        return nullptr;
+    while (!it->empty()) {
+        PGconn *c = it->back();
+        it->pop_back();
+        // A session the server ended while it sat idle (restart, shutdown)
+        // has its end waiting in the socket: read it before reusing.
+        PQconsumeInput(c);
+        if (PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE)
+            return c;
+        PQfinish(c);
+    }
+    return nullptr;
+}
+
+void giveBack(const QString &key, PGconn *c)
+{
+    auto &list = pool().idle[key];
+    if (int(list.size()) < kPoolSize && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE)
+        list.push_back(c);
+    else
+        PQfinish(c);
+}
+
+QString errorText(const PGconn *c)
+{
+    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+}
+
+QString field(const PGresult *r, int code)
+{
+    const char *v = PQresultErrorField(r, code);
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+// The name inside the first pair of double quotes: relation "X" does not exist.
+QString quotedName(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("\"([^\"]+)\""));
+    const auto m = re.match(text);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QByteArray hexToBytes(const char *p, int n)
+{
+    // bytea in text form: "\x" then two hex digits a byte.
+    if (n < 2 || p[0] != '\\' || p[1] != 'x') {
+        size_t len = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &len);
+        QByteArray out(reinterpret_cast<const char *>(raw), qsizetype(len));
+        PQfreemem(raw);
+        return out;
+    }
+    const int bytes = (n - 2) / 2;
+    QByteArray out(bytes, Qt::Uninitialized);
+    auto nibble = [](char c) -> int {
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    };
+    for (int i = 0; i < bytes; ++i)
+        out[i] = char(nibble(p[2 + 2 * i]) << 4 | nibble(p[3 + 2 * i]));
+    if (out.isNull())
+        out = QByteArray("", 0);
+    return out;
+}
+
+class PgStatement final : public EngineStatement
+{
+public:
+    PgStatement(PgEngine &engine, const QString &sql) : m_engine(engine)
+    {
+        QString text = PgEngine::translate(sql, engine.knownNames(), &m_names);
+        if (text.trimmed().isEmpty())
+            throw AppError(QStringLiteral("Текст запроса пуст."));
+        m_sql = text.toUtf8();
+        static const QRegularExpression readOnly(QStringLiteral("^\\s*\\(*\\s*(select|values|show|table)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        m_readOnly = readOnly.match(text).hasMatch();
+        m_values.resize(m_names.size());
+        m_null.assign(size_t(m_names.size()), 1);
+        m_binary.assign(size_t(m_names.size()), 0);
+    }
+    ~PgStatement() override { finish(); }
+
+    int parameterCount() const override { return int(m_names.size()); }
+    QString parameterName(int index) const override { return m_names.value(index - 1); }
+
+    void bind(int index, const QVariant &value) override
+    {
+        const size_t i = size_t(index - 1);
+        if (index < 1 || i >= m_values.size())
+            return;
+        m_binary[i] = 0;
+        m_null[i] = 0;
+        if (!value.isValid() || value.isNull()) {
+            m_null[i] = 1;
+            m_values[i].clear();
+            return;
+        }
+        if (value.metaType() == QMetaType::fromType<ExactAmount>()) {
+            m_values[i] = value.value<ExactAmount>().stored();
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            m_values[i] = QByteArray::number(value.toDouble(), 'g', 17);
+            break;
+        case QMetaType::Bool:
+            m_values[i] = value.toBool() ? "1" : "0";
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            m_values[i] = QByteArray::number(value.toLongLong());
+            break;
+        case QMetaType::QByteArray:
+            m_values[i] = value.toByteArray();
+            m_binary[i] = 1;
+            break;
+        case QMetaType::QDate:
+            m_values[i] = DateText::toStored(value.toDate()).toUtf8();
+            break;
+        default:
+            m_values[i] = value.toString().toUtf8();
+            break;
+        }
+    }
+
+    bool step() override
+    {
+        if (m_done)
+            return false;
+        if (!m_started)
+            start();
+        if (m_row) {
+            PQclear(m_row);
+            m_row = nullptr;
+        }
+        for (;;) {
+            PGresult *r = nextResult();
+            if (!r) {
+                m_done = true;
+                return false;
+            }
+            switch (PQresultStatus(r)) {
+            case PGRES_SINGLE_TUPLE:
+                if (m_oids.empty())
+                    describe(r);
+                m_row = r;
+                return true;
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK: {
+                if (m_oids.empty())
+                    describe(r);
+                const char *n = PQcmdTuples(r);
+                m_engine.setChanges(n && *n ? atoi(n) : 0);
+                PQclear(r);
+                continue;
+            }
+            default: {
+                // Read the rest so the session is ready for the next statement.
+                while (PGresult *more = nextResultNoThrow())
+                    PQclear(more);
+                m_done = true;
+                struct Guard
+                {
+                    PGresult *r;
+                    ~Guard() { PQclear(r); }
+                } guard{r};
+                m_engine.failResult(r);
+            }
+            }
+        }
+    }
+
+    void reset() override
+    {
+        finish();
+        m_started = m_done = false;
+    }
+
+    bool isReadOnly() const override { return m_readOnly; }
+
+    int columnCount() const override
+    {
+        const_cast<PgStatement *>(this)->ensureDescribed();
+        return int(m_columnNames.size());
+    }
+    QString columnName(int column) const override
+    {
+        const_cast<PgStatement *>(this)->ensureDescribed();
+        return m_columnNames.value(column);
+    }
+    QString columnDeclType(int column) const override
+    {
+        const_cast<PgStatement *>(this)->ensureDescribed();
+        switch (m_oids[size_t(column)]) {
+        case kBoolOid:
+        case kInt2Oid:
+        case kInt4Oid:
+        case kInt8Oid:
+        case kOidOid:
+            return QStringLiteral("INTEGER");
+        case kFloat4Oid:
+        case kFloat8Oid:
+            return QStringLiteral("REAL");
+        case kNumericOid:
+            return QStringLiteral("NUMERIC");
+        case kDateOid:
+            return QStringLiteral("DATE");
+        case kByteaOid:
+            return QStringLiteral("BLOB");
+        default:
+            return QStringLiteral("TEXT");
+        }
+    }
+    CellKind columnKind(int column) const override
+    {
+        if (!m_row || PQgetisnull(m_row, 0, column))
+            return CellKind::Null;
+        return m_kinds[size_t(column)];
+    }
+    qint64 columnInt64(int column) const override
+    {
+        const char *p = PQgetvalue(m_row, 0, column);
+        const int n = PQgetlength(m_row, 0, column);
+        if (m_oids[size_t(column)] == kBoolOid)
+            return n > 0 && p[0] == 't';
+        qint64 v = 0;
+        const auto res = std::from_chars(p, p + n, v);
+        if (res.ec != std::errc())
+            return qint64(columnDouble(column));
+        return v;
+    }
+    double columnDouble(int column) const override
+    {
+        const char *p = PQgetvalue(m_row, 0, column);
+        const int n = PQgetlength(m_row, 0, column);
+        double v = 0;
+        std::from_chars(p, p + n, v);
+        return v;
+    }
+    const char *columnUtf8(int column, int *bytes) const override
+    {
+        *bytes = PQgetlength(m_row, 0, column);
+        return PQgetvalue(m_row, 0, column);
+    }
+    QByteArray columnBlob(int column) const override
+    {
+        return hexToBytes(PQgetvalue(m_row, 0, column), PQgetlength(m_row, 0, column));
+    }
+
+private:
+    void start()
+    {
+        PGconn *c = m_engine.session();
+        const int n = int(m_values.size());
+        const auto count = size_t(n);
+        std::vector<const char *> values(count);
+        std::vector<int> lengths(count), formats(count);
+        std::vector<Oid> types(count);
+        for (int i = 0; i < n; ++i) {
+            values[size_t(i)] = m_null[size_t(i)] ? nullptr : m_values[size_t(i)].constData();
+            lengths[size_t(i)] = int(m_values[size_t(i)].size());
+            formats[size_t(i)] = m_binary[size_t(i)];
+            types[size_t(i)] = m_binary[size_t(i)] ? kByteaOid : 0;
+        }
+        m_started = true;
+        m_deadline = QDeadlineTimer(kReplyTimeoutMs);
+        if (!PQsendQueryParams(c, m_sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0))
+            m_engine.failConnection(false);
+        PQsetSingleRowMode(c);
+    }
+
+    // The next result of the running statement, waiting with the windows painted.
+    PGresult *nextResult()
+    {
+        PGconn *c = m_engine.session();
+        while (PQisBusy(c)) {
+            if (!m_engine.waitSocket(false, int(qMax<qint64>(0, m_deadline.remainingTime())))) {
+                // The server stopped answering: ask it to stop, then give the session up.
+                if (PGcancel *cancel = PQgetCancel(c)) {
+                    char buf[256];
+                    PQcancel(cancel, buf, sizeof buf);
+                    PQfreeCancel(cancel);
+                }
+                m_done = true;
+                m_engine.failConnection(true);
+            }
+            if (!PQconsumeInput(c)) {
+                m_done = true;
+                m_engine.failConnection(false);
+            }
+        }
+        PGresult *r = PQgetResult(c);
+        if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && PQstatus(c) == CONNECTION_BAD) {
+            PQclear(r);
+            m_done = true;
+            m_engine.failConnection(false);
+        }
+        return r;
+    }
+
+    PGresult *nextResultNoThrow() noexcept
+    {
+        try {
+            return nextResult();
+        } catch (...) {
+            return nullptr;
+        }
+    }
+
+    void finish() noexcept
+    {
+        if (m_row) {
+            PQclear(m_row);
+            m_row = nullptr;
+        }
+        if (m_started && !m_done) {
+            // Rows not read: the statement is abandoned, the session kept usable.
+            try {
+                PGconn *c = m_engine.session();
+                if (PQisBusy(c)) {
+                    if (PGcancel *cancel = PQgetCancel(c)) {
+                        char buf[256];
+                        PQcancel(cancel, buf, sizeof buf);
+                        PQfreeCancel(cancel);
+                    }
+                }
+                while (PGresult *r = nextResultNoThrow())
+                    PQclear(r);
+            } catch (...) {
+            }
+            m_done = true;
+        }
+    }
+
+    void describe(const PGresult *r)
+    {
+        const int n = PQnfields(r);
+        m_columnNames.clear();
+        m_oids.clear();
+        m_kinds.clear();
+        for (int i = 0; i < n; ++i) {
+            m_columnNames << QString::fromUtf8(PQfname(r, i));
+            const Oid oid = PQftype(r, i);
+            m_oids.push_back(oid);
+            switch (oid) {
+            case kBoolOid:
+            case kInt2Oid:
+            case kInt4Oid:
+            case kInt8Oid:
+            case kOidOid:
+                m_kinds.push_back(CellKind::Integer);
+                break;
+            case kFloat4Oid:
+            case kFloat8Oid:
+                m_kinds.push_back(CellKind::Float);
+                break;
+            case kNumericOid:
+                m_kinds.push_back(CellKind::Decimal);
+                break;
+            case kByteaOid:
+                m_kinds.push_back(CellKind::Blob);
+                break;
+            default:
+                m_kinds.push_back(CellKind::Text);
+                break;
+            }
+        }
+    }
+
+    // Column names before the first step: the server describes the statement.
+    void ensureDescribed()
+    {
+        if (!m_oids.empty() || m_started)
+            return;
+        PGconn *c = m_engine.session();
+        PGresult *prepared = PQprepare(c, "", m_sql.constData(), int(m_values.size()), nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            struct Guard
+            {
+                PGresult *r;
+                ~Guard() { PQclear(r); }
+            } guard{prepared};
+            if (PQstatus(c) == CONNECTION_BAD)
+                m_engine.failConnection(false);
+            m_engine.failResult(prepared);
+        }
+        PQclear(prepared);
+        PGresult *d = PQdescribePrepared(c, "");
+        describe(d);
+        PQclear(d);
+    }
+
+    PgEngine &m_engine;
+    QByteArray m_sql;
+    QStringList m_names;
+    std::vector<QByteArray> m_values;
+    std::vector<char> m_null, m_binary;
+    bool m_readOnly = false;
+    bool m_started = false;
+    bool m_done = false;
+    QDeadlineTimer m_deadline;
+    PGresult *m_row = nullptr;
+    QStringList m_columnNames;
+    std::vector<Oid> m_oids;
+    std::vector<CellKind> m_kinds;
+};
+
+} // namespace
+
+PgEngine::PgEngine(QString connectionString)
+    : m_connectionString(std::move(connectionString)), m_description(ServerSettings::describe(m_connectionString))
+{
+    m_conn = takeIdle(m_connectionString);
+    if (!m_conn)
+        connect();
+}
+
+PgEngine::~PgEngine()
+{
+    if (m_conn) {
+        rollback();
+        giveBack(m_connectionString, m_conn);
+        m_conn = nullptr;
+    }
+}
+
+QString PgEngine::hiddenIdentity()
+{
+    return QStringLiteral("Код_записи");
+}
+
+int PgEngine::statementTimeoutSeconds()
+{
+    return kStatementTimeoutS;
+}
+
+void PgEngine::connect()
+{
+    const QByteArray conninfo = m_connectionString.toUtf8();
+    // The settings' own values first; the program's name overrides theirs.
+    const char *keys[] = {"dbname", "application_name", "client_encoding", nullptr};
+    const char *values[] = {conninfo.constData(), "sdobnica", "UTF8", nullptr};
+    PGconn *c = PQconnectStartParams(keys, values, 1);
+    auto unreachable = [&](const QString &reason) -> AppError {
+        return AppError(QStringLiteral("Не удалось подключиться к серверу базы данных «%1». Проверьте, что сервер "
+                                       "работает и доступен по сети, и настройку %2.%3")
+                            .arg(m_description, QLatin1String(ServerSettings::ServerKey),
+                                 reason.isEmpty() ? QString() : QStringLiteral(" Подробности: ") + reason));
+    };
+    if (!c)
+        throw unreachable(QString());
+    m_conn = c;
+    if (PQstatus(c) == CONNECTION_BAD) {
+        const QString reason = errorText(c);
+        dropSession();
+        throw unreachable(reason);
+    }
+    // The server's notices ("table does not exist, skipping") are for a
+    // console; the program reports what matters itself.
+    PQsetNoticeProcessor(
+        c, [](void *, const char *) {}, nullptr);
+    const QDeadlineTimer deadline(kConnectTimeoutMs);
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    while (st != PGRES_POLLING_OK) {
+        if (st == PGRES_POLLING_FAILED) {
+            const QString reason = errorText(c);
+            dropSession();
+            throw unreachable(reason);
+        }
+        if (!waitSocket(st == PGRES_POLLING_WRITING, int(qMax<qint64>(0, deadline.remainingTime())))) {
+            dropSession();
+            throw unreachable(QStringLiteral("сервер не ответил за %1 с").arg(kConnectTimeoutMs / 1000));
+        }
+        st = PQconnectPoll(c);
+    }
+    const QByteArray setup = QStringLiteral("SET statement_timeout = '%1s'; SET lock_timeout = '%2ms'; "
+                                            "SET idle_in_transaction_session_timeout = '60s'; SET DateStyle = ISO")
+                                 .arg(kStatementTimeoutS)
+                                 .arg(kLockTimeoutMs)
+                                 .toUtf8();
+    PGresult *r = PQexec(c, setup.constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString reason = ok ? QString() : errorText(c);
+    PQclear(r);
+    if (!ok) {
+        dropSession();
+        throw unreachable(reason);
+    }
+}
+
+void PgEngine::dropSession() noexcept
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_inTransaction = false;
+}
+
+PGconn *PgEngine::session()
+{
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        return m_conn;
+    // A transaction does not survive its session: the statements after the
+    // loss must not run on a new one as if nothing happened.
+    if (m_inTransaction)
+        failConnection(false);
+    dropSession();
+    connect();
+    m_namesLoaded = false;
+    return m_conn;
+}
+
+void PgEngine::failConnection(bool timedOut)
+{
+    dropSession();
+    throw EngineErrors::error(timedOut ? Failure::Timeout : Failure::ConnectionLost, m_description);
+}
+
+void PgEngine::failResult(const pg_result *result)
+{
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
+        failConnection(false);
+    const QString state = field(result, PG_DIAG_SQLSTATE);
+    const QString primary = field(result, PG_DIAG_MESSAGE_PRIMARY);
+    EngineErrors::Details d;
+    d.table = field(result, PG_DIAG_TABLE_NAME);
+    d.column = field(result, PG_DIAG_COLUMN_NAME);
+    d.constraint = field(result, PG_DIAG_CONSTRAINT_NAME);
+    d.engineText = primary;
+    Failure f = Failure::Other;
+    const QString cls = state.left(2);
+    if (state == QLatin1String("42P01")) {
+        f = Failure::MissingTable;
+        if (d.table.isEmpty())
+            d.table = quotedName(primary);
+    } else if (state == QLatin1String("42703")) {
+        f = Failure::MissingColumn;
+        if (d.column.isEmpty())
+            d.column = quotedName(primary);
+        const qsizetype dot = d.column.lastIndexOf(u'.');
+        if (d.column.isEmpty()) { // column T.C does not exist
+            static const QRegularExpression re(QStringLiteral("column (\\S+) does not exist"));
+            const auto m = re.match(primary);
+            d.column = m.hasMatch() ? m.captured(1) : QString();
+        }
+        if (dot > 0) {
+            d.table = d.column.left(dot);
+            d.column = d.column.mid(dot + 1);
+        }
+    } else if (state == QLatin1String("23505")) {
+        f = Failure::Duplicate;
+        static const QRegularExpression key(QStringLiteral("^Key \\(([^)]+)\\)"));
+        const auto m = key.match(field(result, PG_DIAG_MESSAGE_DETAIL));
+        if (m.hasMatch())
+            d.column = m.captured(1).remove(u'"');
+    } else if (state == QLatin1String("23502")) {
+        f = Failure::Required;
+    } else if (state == QLatin1String("23514")) {
+        f = Failure::Check;
+    } else if (state == QLatin1String("23503")) {
+        f = Failure::Reference;
+    } else if (cls == QLatin1String("22") || state == QLatin1String("42804")) {
+        f = Failure::TypeMismatch;
+    } else if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001")) {
+        f = Failure::Busy;
+    } else if (state == QLatin1String("25006") || state == QLatin1String("42501")) {
+        f = Failure::ServerReadOnly;
+    } else if (cls == QLatin1String("53")) {
+        f = Failure::Full;
+    } else if (state == QLatin1String("XX001") || state == QLatin1String("XX002")) {
+        f = Failure::Damaged;
+    } else if (state == QLatin1String("58030")) {
+        f = Failure::Io;
+    } else if (state == QLatin1String("57014")) {
+        f = Failure::Timeout;
+    } else if (cls == QLatin1String("08") || state.startsWith(QLatin1String("57P"))) {
+        failConnection(false);
+    } else if (state == QLatin1String("42601") && primary.contains(QLatin1String("multiple commands"))) {
+        throw AppError(QStringLiteral("Текст запроса содержит больше одного оператора."));
+    } else if (cls == QLatin1String("42")) {
+        f = Failure::BadStatement;
+    } else if (cls == QLatin1String("54")) {
+        f = Failure::TooBig;
+    }
+    throw EngineErrors::error(f, m_description, d);
+}
+
+bool PgEngine::waitSocket(bool forWrite, int timeoutMs)
+{
+    const int fd = PQsocket(m_conn);
+    if (fd < 0)
+        return true; // let libpq report the broken session
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        // Paint and run timers while the server works, but take no input: a
+        // click must not start another command in the middle of this one.
+        QEventLoop loop;
+        QSocketNotifier notifier(qintptr(fd), forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
+        QTimer timer;
+        timer.setSingleShot(true);
+        bool ready = false;
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+            ready = true;
+            loop.quit();
+        });
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return ready;
+    }
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{};
+    p.fd = SOCKET(fd);
+    p.events = forWrite ? POLLWRNORM : POLLRDNORM;
+    return WSAPoll(&p, 1, timeoutMs) > 0;
+#else
+    pollfd p{};
+    p.fd = fd;
+    p.events = forWrite ? POLLOUT : POLLIN;
+    int rc;
+    do {
+        rc = poll(&p, 1, timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    return rc != 0;
+#endif
+}
+
+std::unique_ptr<EngineStatement> PgEngine::prepare(const QString &sql)
+{
+    session();
+    return std::make_unique<PgStatement>(*this, sql);
+}
+
+void PgEngine::exec(const QString &sql)
+{
+    PgStatement st(*this, sql);
+    while (st.step()) {
+    }
+}
+
+void PgEngine::begin()
+{
+    exec(QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void PgEngine::commit()
+{
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_inTransaction = false;
+        throw;
+    }
+    m_inTransaction = false;
+}
+
+void PgEngine::rollback() noexcept
+{
+    m_inTransaction = false;
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
+        PGresult *r = PQexec(m_conn, "ROLLBACK");
+        PQclear(r);
+    }
+}
+
+bool PgEngine::inTransaction() const
+{
+    return m_inTransaction;
+}
+
+const QStringList &PgEngine::knownNames()
+{
+    if (m_namesLoaded)
+        return m_knownNames;
+    m_namesLoaded = true;
+    m_knownNames.clear();
+    PgStatement st(*this, QStringLiteral(
+                              "SELECT c.relname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
+                              "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                              "UNION SELECT a.attname::text FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                              "AND pg_table_is_visible(c.oid) AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
+    while (st.step()) {
+        int n = 0;
+        const char *p = st.columnUtf8(0, &n);
+        m_knownNames << QString::fromUtf8(p, n);
+    }
+    return m_knownNames;
+}
+
+TableInfo PgEngine::table(const QString &name)
+{
+    m_namesLoaded = false; // the table may have been made since
+    TableInfo info;
+    PgStatement tables(*this, QStringLiteral("SELECT c.oid::int8, c.relname::text FROM pg_class c "
+                                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                             "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
+                                             "AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
+    qint64 oid = 0;
+    while (tables.step()) {
+        int n = 0;
+        const char *p = tables.columnUtf8(1, &n);
+        const QString relname = QString::fromUtf8(p, n);
+        // An exact match wins over one that differs in Latin case.
+        if (relname == name || (info.name.isEmpty() && sameIgnoringLatinCase(relname, name))) {
+            info.name = relname;
+            oid = tables.columnInt64(0);
+        }
+    }
+    if (info.name.isEmpty())
+        return info;
+    PgStatement columns(*this, QStringLiteral(
+                                   "SELECT a.attname::text, a.atttypid::int8 IN (20, 21, 23) AND EXISTS (SELECT 1 FROM "
+                                   "pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary AND i.indnatts = 1 "
+                                   "AND i.indkey[0] = a.attnum) FROM pg_attribute a WHERE a.attrelid = ?::oid "
+                                   "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
+    columns.bind(1, QVariant(oid));
+    QStringList visible;
+    QString key;
+    bool hidden = false;
+    while (columns.step()) {
+        int n = 0;
+        const char *p = columns.columnUtf8(0, &n);
+        const QString column = QString::fromUtf8(p, n);
+        if (column == hiddenIdentity()) {
+            hidden = true;
+            continue;
+        }
+        visible << quoteIdent(column);
+        if (columns.columnInt64(1))
+            key = column;
+    }
+    if (hidden) {
+        info.identity = quoteIdent(hiddenIdentity());
+        info.columns = visible.join(QStringLiteral(", "));
+    } else if (!key.isEmpty()) {
+        info.identity = quoteIdent(key);
+        info.columns = QStringLiteral("*");
+    } else {
+        info.columns = QStringLiteral("*"); // no identity: its records are read only
+    }
+    return info;
+}
+
+QString PgEngine::returningIdentity(const TableInfo &table) const
+{
+    return QStringLiteral(" RETURNING ") + table.identity;
+}
+
+QString PgEngine::translate(const QString &sql, const QStringList &knownNames, QStringList *parameterNames)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    parameterNames->clear();
+    const qsizetype n = sql.size();
+    auto isIdentStart = [](QChar c) { return c.isLetter() || c == u'_' || c == u'№'; };
+    auto isIdentPart = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'№'; };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') { // literal or quoted name, copied whole
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, qMin(j + 1, n) - i);
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const qsizetype e = sql.indexOf(u'\n', i);
+            i = e < 0 ? n : e;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype e = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+            out += u' ';
+        } else if (c == u'?') {
+            parameterNames->append(QString());
+            out += u'$' + QString::number(parameterNames->size());
+            ++i;
+        } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') { // a cast
+            out += QStringLiteral("::");
+            i += 2;
+        } else if ((c == u':' || c == u'@') && i + 1 < n && isIdentStart(sql[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isIdentPart(sql[j]))
+                ++j;
+            const QString name = u':' + sql.mid(i + 1, j - i - 1);
+            qsizetype index = -1;
+            for (qsizetype k = 0; k < parameterNames->size(); ++k)
+                if (sameIgnoringLatinCase(parameterNames->at(k), name))
+                    index = k;
+            if (index < 0) {
+                parameterNames->append(name);
+                index = parameterNames->size() - 1;
+            }
+            out += u'$' + QString::number(index + 1);
+            i = j;
+        } else if (isIdentStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isIdentPart(sql[j]))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            const QString folded = asciiLower(word);
+            QString replacement = word;
+            for (const QString &known : knownNames) {
+                if (known == word) { // spelt as stored: quote only if folding would change it
+                    replacement = known == folded ? word : quoteIdent(known);
+                    break;
+                }
+                if (sameIgnoringLatinCase(known, word) && known != folded)
+                    replacement = quoteIdent(known);
+            }
+            out += replacement;
+            i = j;
+        } else if (c.isDigit()) {
+            qsizetype j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'.'))
+                ++j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}

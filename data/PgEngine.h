@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/Engine.h"
+
+#include <QHash>
+#include <QStringList>
+
+struct pg_conn;
+
+// The shared server: PostgreSQL through libpq. One session per connection,
+// taken from a small pool of idle sessions so that a window's reload does not
+// log in again. A lost session is reported as such and replaced by a new one
+// at the next statement; nothing is ever retried on its own, so a statement
+// whose outcome is unknown is never run twice.
+class PgEngine final : public Engine
+{
+public:
+    // Throws AppError naming the server (never the password) when it cannot
+    // be reached or refuses the login.
+    explicit PgEngine(QString connectionString);
+    ~PgEngine() override;
+
+    QString displayName() const override { return m_description; }
+    bool isReadOnly() const override { return false; }
+
+    std::unique_ptr<EngineStatement> prepare(const QString &sql) override;
+    void exec(const QString &sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() noexcept override;
+    bool inTransaction() const override;
+    int changes() const override { return m_changes; }
+
+    TableInfo table(const QString &name) override;
+    QString sameValue() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
+    QString returningIdentity(const TableInfo &table) const override;
+    qint64 lastInsertId() const override { return -1; }
+    void requireWritable() const override {}
+
+    // Statement text of the program ("select* from Sotr", ":name" and "?"
+    // parameters) in the server's terms: names quoted as the server spells
+    // them, parameters numbered. Public for the tests.
+    static QString translate(const QString &sql, const QStringList &knownNames, QStringList *parameterNames);
+
+    // The hidden identity of a table that has no key of its own.
+    static QString hiddenIdentity();
+    // Seconds the server may take over one statement.
+    static int statementTimeoutSeconds();
+
+    // Used by the statements.
+    pg_conn *session(); // reconnects a lost session first
+    void setChanges(int n) { m_changes = n; }
+    [[noreturn]] void failConnection(bool timedOut);
+    [[noreturn]] void failResult(const struct pg_result *result);
+    // Waits for the session's socket with the windows painted; false on timeout.
+    bool waitSocket(bool forWrite, int timeoutMs);
+    const QStringList &knownNames();
+
+private:
+    void connect();
+    void dropSession() noexcept;
+
+    QString m_connectionString;
+    QString m_description;
+    pg_conn *m_conn = nullptr;
+    bool m_inTransaction = false;
+    int m_changes = 0;
+    QStringList m_knownNames;
+    bool m_namesLoaded = false;
+};

@@ -1,1 +1,0 @@
-// Anchor of the resources library; the .qrc files carry the content.

@@ -1,0 +1,11 @@
+#pragma once
+
+// The two ways the application ends, "Выход" (Form2) and "Выйти из программы"
+// (Form16), share this sequence.
+
+// Name of the extracted music file in the working directory.
+inline constexpr const char *kMusicFile = "Music.mp3";
+
+// Clears the name list, deletes the music file and ends the message loop
+// (exit code 0).
+void exitSequence();

@@ -1,0 +1,25 @@
+#include "GuiTestSupport.h"
+
+#include "ScriptedMediaDevice.h"
+
+#include "toolkit/Application.h"
+#include "toolkit/Browser.h"
+
+namespace TestSupport {
+
+void initGui()
+{
+    initCore();
+    // The bundled fonts, so that text measures the same in every test run.
+    registerApplicationFonts();
+    // Windows play their music on a device without sound; the media player's
+    // own tests choose the real one.
+    ScriptedMediaDevice::install();
+    // The browser engine module is built beside the program, not the tests.
+    if (!buildDir().isEmpty())
+        Browser::setEngineDirectories({buildDir()});
+    static StrictScript strict;
+    Dialogs::installScript(&strict);
+}
+
+} // namespace TestSupport

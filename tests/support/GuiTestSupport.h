@@ -1,0 +1,28 @@
+#pragma once
+
+#include "DialogScript.h"
+#include "TestSupport.h"
+#include "toolkit/Application.h"
+
+#include <QApplication>
+
+namespace TestSupport {
+
+// Core set-up, the bundled fonts, the scripted media device, and the strict
+// dialog script beneath every test's own.
+void initGui();
+
+} // namespace TestSupport
+
+// Tests with windows: a QApplication, and any message box or dialog that the
+// test did not script fails the test with the box's text.
+#define SDOBNICA_TEST_MAIN(TestObject)                                                                                 \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        prepareEnvironment(); /* before QApplication, as the program does */                                           \
+        QApplication app(argc, argv);                                                                                  \
+        TestSupport::initGui();                                                                                        \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
