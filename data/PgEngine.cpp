@@ -34,7 +34,7 @@ namespace {
 // under a second on a café network and a commission a few milliseconds, so
 // 15 s means the server is stuck or overloaded; a cashier then gets a clear
 // message instead of a frozen counter.
-constexpr int kStatementTimeoutS = 15;
+constexpr int kStatementTimeoutMs = 15000;
 // Waiting for another counter's row lock: as long as the local files wait
 // for another program's write lock.
 constexpr int kLockTimeoutMs = 5000;
@@ -42,7 +42,9 @@ constexpr int kLockTimeoutMs = 5000;
 constexpr int kConnectTimeoutMs = 10000;
 // The client's own limit for a server that stops answering altogether
 // (network gone without a reset): the server's limit plus a margin.
-constexpr int kReplyTimeoutMs = (kStatementTimeoutS + 5) * 1000;
+constexpr int kReplyMarginMs = 5000;
+
+int g_statementTimeoutMs = kStatementTimeoutMs;
 // Idle sessions kept per server for the next dataset to open.
 constexpr int kPoolSize = 6;
 
@@ -97,6 +99,41 @@ Pool &pool()
     return p;
 }
 
+// Something to read on a session that sent nothing: the server said goodbye
+// (a restart, a shutdown, an administrator) or closed the socket.
+bool saysSomething(PGconn *c)
+{
+    const int fd = PQsocket(c);
+    if (fd < 0)
+        return true;
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{};
+    p.fd = SOCKET(fd);
+    p.events = POLLRDNORM;
+    return WSAPoll(&p, 1, 0) != 0;
+#else
+    pollfd p{};
+    p.fd = fd;
+    p.events = POLLIN;
+    return poll(&p, 1, 0) != 0;
+#endif
+}
+
+// The idle session is still good; false when the server ended it.
+bool stillAlive(PGconn *c)
+{
+    if (PQstatus(c) != CONNECTION_OK)
+        return false;
+    if (!saysSomething(c))
+        return true;
+    if (!PQconsumeInput(c))
+        return false;
+    PQisBusy(c); // parses what came
+    while (PGnotify *n = PQnotifies(c))
+        PQfreemem(n);
+    return PQstatus(c) == CONNECTION_OK && !saysSomething(c);
+}
+
 PGconn *takeIdle(const QString &key)
 {
     auto it = pool().idle.find(key);
@@ -106,9 +143,8 @@ PGconn *takeIdle(const QString &key)
         PGconn *c = it->back();
         it->pop_back();
         // A session the server ended while it sat idle (restart, shutdown)
-        // has its end waiting in the socket: read it before reusing.
-        PQconsumeInput(c);
-        if (PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE)
+        // has its end waiting in the socket.
+        if (stillAlive(c) && PQtransactionStatus(c) == PQTRANS_IDLE)
             return c;
         PQfinish(c);
     }
@@ -370,7 +406,7 @@ private:
             types[size_t(i)] = m_binary[size_t(i)] ? kByteaOid : 0;
         }
         m_started = true;
-        m_deadline = QDeadlineTimer(kReplyTimeoutMs);
+        m_deadline = QDeadlineTimer(g_statementTimeoutMs + kReplyMarginMs);
         if (!PQsendQueryParams(c, m_sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0))
             m_engine.failConnection(false);
         PQsetSingleRowMode(c);
@@ -379,7 +415,9 @@ private:
     // The next result of the running statement, waiting with the windows painted.
     PGresult *nextResult()
     {
-        PGconn *c = m_engine.session();
+        PGconn *c = m_engine.current();
+        if (!c)
+            m_engine.failConnection(false);
         while (PQisBusy(c)) {
             if (!m_engine.waitSocket(false, int(qMax<qint64>(0, m_deadline.remainingTime())))) {
                 // The server stopped answering: ask it to stop, then give the session up.
@@ -423,15 +461,15 @@ private:
         if (m_started && !m_done) {
             // Rows not read: the statement is abandoned, the session kept usable.
             try {
-                PGconn *c = m_engine.session();
-                if (PQisBusy(c)) {
+                PGconn *c = m_engine.current();
+                if (c && PQisBusy(c)) {
                     if (PGcancel *cancel = PQgetCancel(c)) {
                         char buf[256];
                         PQcancel(cancel, buf, sizeof buf);
                         PQfreeCancel(cancel);
                     }
                 }
-                while (PGresult *r = nextResultNoThrow())
+                while (PGresult *r = c ? nextResultNoThrow() : nullptr)
                     PQclear(r);
             } catch (...) {
             }
@@ -536,9 +574,14 @@ QString PgEngine::hiddenIdentity()
     return QStringLiteral("Код_записи");
 }
 
-int PgEngine::statementTimeoutSeconds()
+int PgEngine::statementTimeoutMs()
 {
-    return kStatementTimeoutS;
+    return g_statementTimeoutMs;
+}
+
+void PgEngine::setStatementTimeoutMs(int ms)
+{
+    g_statementTimeoutMs = ms > 0 ? ms : kStatementTimeoutMs;
 }
 
 void PgEngine::connect()
@@ -580,9 +623,9 @@ void PgEngine::connect()
         }
         st = PQconnectPoll(c);
     }
-    const QByteArray setup = QStringLiteral("SET statement_timeout = '%1s'; SET lock_timeout = '%2ms'; "
+    const QByteArray setup = QStringLiteral("SET statement_timeout = '%1ms'; SET lock_timeout = '%2ms'; "
                                             "SET idle_in_transaction_session_timeout = '60s'; SET DateStyle = ISO")
-                                 .arg(kStatementTimeoutS)
+                                 .arg(g_statementTimeoutMs)
                                  .arg(kLockTimeoutMs)
                                  .toUtf8();
     PGresult *r = PQexec(c, setup.constData());
@@ -605,7 +648,7 @@ void PgEngine::dropSession() noexcept
 
 PGconn *PgEngine::session()
 {
-    if (m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && (m_inTransaction || PQisBusy(m_conn) || stillAlive(m_conn)))
         return m_conn;
     // A transaction does not survive its session: the statements after the
     // loss must not run on a new one as if nothing happened.

@@ -44,11 +44,14 @@ public:
 
     // The hidden identity of a table that has no key of its own.
     static QString hiddenIdentity();
-    // Seconds the server may take over one statement.
-    static int statementTimeoutSeconds();
+    // How long the server may take over one statement (15 s); the tests
+    // shorten it for sessions opened afterwards (0 restores it).
+    static int statementTimeoutMs();
+    static void setStatementTimeoutMs(int ms);
 
     // Used by the statements.
-    pg_conn *session(); // reconnects a lost session first
+    pg_conn *session(); // before a statement: reconnects a lost session first
+    pg_conn *current() const { return m_conn; } // while a statement runs
     void setChanges(int n) { m_changes = n; }
     [[noreturn]] void failConnection(bool timedOut);
     [[noreturn]] void failResult(const struct pg_result *result);

@@ -355,7 +355,9 @@ void TForm3::creditCommission(qint64 key)
         exp = QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + :amount WHERE № = :key");
         staff->setSql(exp);
         staff->clearParameters();
-        staff->setParameter(QStringLiteral("amount"), p);
+        // Exact to the digit: the server adds it as a decimal, the files as
+        // the same double as p.
+        staff->setParameter(QStringLiteral("amount"), QVariant::fromValue(sum.tenth()));
         staff->setParameter(QStringLiteral("key"), key);
         staff->execSql();
         credited = true;

@@ -4,18 +4,24 @@
 # ("Выход" ends it), then logging in by typing the password straight away and
 # leaving through the menu, then under openbox, where the window manager's own
 # close, minimise and Alt+F4 must never leave the program without a window.
-# Every run must end with exit code 0 and leave no Music.mp3 behind.
+# Last, it starts once more on a private PostgreSQL server without the local
+# files. Every run must end with exit code 0 and leave no Music.mp3 behind.
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
 wm=""
 app=""
+pg=""
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  if [ -n "$pg" ]; then as_postgres "$pgbin/pg_ctl" -D "$pg/data" -m immediate -w stop >/dev/null 2>&1 || true; rm -rf "$pg"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+# PostgreSQL refuses to run as root: the server runs as the postgres account.
+as_postgres() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
+pgbin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
 "$build/sdobnica-db" create --demo "$work" >/dev/null
 cd "$work"
 
@@ -117,3 +123,23 @@ xprop -id "$dialog" WM_STATE | grep -q 'Normal' || fail "the switch-user dialog 
 # The window manager's close of the dialog is its cancel button: the exit.
 xdotool windowactivate --sync "$dialog" key alt+F4
 finish "the window manager's close of the switch-user dialog"
+kill "$wm" 2>/dev/null || true
+wait "$wm" 2>/dev/null || true
+wm=""
+
+# 4. Once more on a private PostgreSQL server (Unix socket only), without the
+#    local files: the tables can only come from the server.
+pg="$(mktemp -d)"
+[ "$(id -u)" -ne 0 ] || chown postgres: "$pg"
+as_postgres "$pgbin/initdb" -D "$pg/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 -N >/dev/null
+as_postgres "$pgbin/pg_ctl" -D "$pg/data" -o "-c listen_addresses='' -k $pg -c fsync=off" -l "$pg/log" -w start >/dev/null
+as_postgres "$pgbin/createdb" -h "$pg" -U postgres sdobnica
+server="host=$pg user=postgres dbname=sdobnica"
+"$build/sdobnica-db" server-init --demo --server "$server" >/dev/null
+rm -f sotr.mdb tovar.mdb
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Sdobnica"
+printf '[database]\nserver=%s\n' "$server" > "$XDG_CONFIG_HOME/Sdobnica/sdobnica.ini"
+start
+xdotool mousemove --window "$login" 170 108 click 1
+finish "Выход on the server"

@@ -9,7 +9,10 @@
 
 #include <QFile>
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace RawSql;
 using TestSupport::fileBytes;
@@ -123,6 +126,76 @@ private Q_SLOTS:
         Dataset ds(Schema::kStaffConnection, Schema::kProductsQuery);
         QCOMPARE(errorOf([&] { ds.open(); }), QStringLiteral("В базе данных «sotr.mdb» нет таблицы «Ассортимент»."));
         QVERIFY(!ds.isActive());
+    }
+
+    // Anything but a regular file is refused from its directory entry, before
+    // an open() that would block on a pipe or read a device for ever.
+    void notARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to /dev/zero") << "device";
+        QTest::newRow("link to /dev/null") << "link";
+    }
+    void notARegularFile()
+    {
+        QFETCH(QString, kind);
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        const QString file = dir.file(Schema::kAssortmentFile);
+        QFile::remove(dir.file(Schema::kStaffFile));
+        const QByteArray staff = QFile::encodeName(dir.file(Schema::kStaffFile));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(mkfifo(staff.constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.file(Schema::kStaffFile)));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.file(Schema::kStaffFile)));
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        QCOMPARE(errorOf([&] { ds.open(); }),
+                 QStringLiteral("«sotr.mdb» — не обычный файл (канал, устройство или сокет), а не файл базы данных: "
+                                "программа его не открывает."));
+        QVERIFY(!ds.isActive());
+        QVERIFY(QFileInfo::exists(file));
+    }
+
+    // The engine's own results, said in Russian with the table or column.
+    void engineFailuresInRussian_data()
+    {
+        QTest::addColumn<QString>("prepare"); // run on the file first
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing column") << "ALTER TABLE Sotr DROP COLUMN Пароль"
+                                        << "SELECT Пароль, № FROM Sotr WHERE Фамилия = 'Ravozad'"
+                                        << "В базе данных «sotr.mdb» нет поля «Пароль».";
+        QTest::newRow("missing table") << "DROP TABLE Sotr" << "SELECT Пароль FROM Sotr"
+                                       << "В базе данных «sotr.mdb» нет таблицы «Sotr».";
+        QTest::newRow("duplicate key") << "" << "INSERT INTO Sotr (№, Фамилия) VALUES (1, 'Двойник')"
+                                       << "Запись не сохранена: такое значение поля «№» таблицы «Sotr» уже есть в "
+                                          "другой записи (база данных «sotr.mdb»).";
+        QTest::newRow("required") << "CREATE TABLE Т (а TEXT NOT NULL)" << "INSERT INTO Т (а) VALUES (NULL)"
+                                  << "Запись не сохранена: значение поля «а» таблицы «Т» обязательно (база данных "
+                                     "«sotr.mdb»).";
+        QTest::newRow("check") << "CREATE TABLE Т (а INTEGER CONSTRAINT положительное CHECK (а > 0))"
+                               << "INSERT INTO Т (а) VALUES (-1)"
+                               << "Запись не сохранена: значение не прошло проверку «положительное» базы данных "
+                                  "«sotr.mdb».";
+        QTest::newRow("bad statement") << "" << "SELEC 1"
+                                       << "Запрос к базе данных «sotr.mdb» составлен неверно. Подробности: near "
+                                          "\"SELEC\": syntax error";
+    }
+    void engineFailuresInRussian()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        if (!prepare.isEmpty())
+            exec(dir.file(Schema::kStaffFile), prepare);
+        Dataset ds(Schema::kStaffConnection, statement);
+        const bool reads = statement.startsWith(QLatin1String("SELECT"));
+        QCOMPARE(errorOf([&] { reads ? ds.open() : ds.execSql(); }), expected);
     }
 
     void pragmas()
