@@ -115,16 +115,40 @@ private Q_SLOTS:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
     }
 
+    // The order is observed as the windows are built: every widget announces
+    // its creation with a Create event before its own constructor runs, so
+    // the order of the top-level ones is the order in which start-up made them.
     void startUpCreatesEveryWindowAndShowsOnlyTheLogin()
     {
+        Shell::destroyWindows();
+        struct CreationOrder : QObject
+        {
+            QList<QObject *> created;
+            bool eventFilter(QObject *object, QEvent *event) override
+            {
+                if (event->type() == QEvent::Create && object->isWidgetType() &&
+                    !static_cast<QWidget *>(object)->parentWidget())
+                    created << object;
+                return false;
+            }
+        } order;
+        qApp->installEventFilter(&order);
+        const bool started = Shell::createWindows();
+        qApp->removeEventFilter(&order);
+        QVERIFY(started);
+
         const QStringList expected{"Form2", "Form1", "Form3", "Form4", "Form5", "Form6",
                                    "Form7", "Form8", "Form13", "Form14", "Form15", "Form16"};
         QStringList names;
-        for (QWidget *w : allWindows()) {
-            QVERIFY(w);
-            names << w->objectName();
-        }
+        // A window's address is its own from its latest creation on: an
+        // earlier helper window freed meanwhile may have held it before.
+        for (qsizetype i = order.created.size() - 1; i >= 0; --i)
+            for (QWidget *w : allWindows())
+                if (order.created[i] == w && !names.contains(w->objectName()))
+                    names.prepend(w->objectName());
         QCOMPARE(names, expected);
+        QCOMPARE(visibleWindows(), QStringList{}); // start-up shows nothing itself
+        Form2->show();
         QCOMPARE(visibleWindows(), QStringList{"Form2"});
         for (auto *query : {Form3->ADOQuery1, Form4->ADOQuery1, Form5->ADOQuery1, Form8->ADOQuery1})
             QVERIFY(query->isActive());

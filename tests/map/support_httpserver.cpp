@@ -1,17 +1,29 @@
 #include "support_httpserver.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 
-LocalHttpServer::LocalHttpServer()
+LocalHttpServer::LocalHttpServer(const QSslConfiguration *tls) : m_tls(tls != nullptr)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (tls) {
+        auto secure = std::make_unique<QSslServer>();
+        secure->setSslConfiguration(*tls);
+        m_server = std::move(secure);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    // A TLS server offers a connection only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
         qFatal("cannot listen on 127.0.0.1");
 }
 
 QUrl LocalHttpServer::url(const QByteArray &target) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(QString::fromLatin1(target)));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(QLatin1String(m_tls ? "https" : "http"))
+                    .arg(port())
+                    .arg(QString::fromLatin1(target)));
 }
 
 void LocalHttpServer::redirectChain(int count, const QByteArray &target)
@@ -28,7 +40,7 @@ void LocalHttpServer::redirectChain(int count, const QByteArray &target)
 
 void LocalHttpServer::onConnection()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
         auto answered = std::make_shared<bool>(false);

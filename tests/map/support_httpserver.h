@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
+#include <memory>
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for the lookup tests: each path answers
 // with a canned reply (or never answers), and every request is recorded.
@@ -27,8 +29,9 @@ public:
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
-    LocalHttpServer();
-    quint16 port() const { return m_server.serverPort(); }
+    // With tls, the server speaks HTTPS with that certificate and key.
+    explicit LocalHttpServer(const QSslConfiguration *tls = nullptr);
+    quint16 port() const { return m_server->serverPort(); }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
     QUrl url(const QByteArray &target) const;
 
@@ -42,7 +45,8 @@ public:
 private:
     void onConnection();
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QByteArray, Reply> m_routes;
     QList<Request> m_requests;
 };

@@ -294,37 +294,22 @@ private Q_SLOTS:
         verifyNoPrompts();
     }
 
-    // The staff grid marks salaries against 40000 on Зарплата only.
-    void salaryHighlighting_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("bold");
-        QTest::addColumn<bool>("pale");
-        QTest::newRow("40000 is pale") << "Зарплата" << 40000.0 << false << true;
-        QTest::newRow("40001 is bold") << "Зарплата" << 40001.0 << true << false;
-        QTest::newRow("other column") << "Имя" << 90000.0 << false << false;
-    }
+    // The shared highlighting rules (tested as a table in the catalogue) are
+    // installed on Зарплата with this window's threshold, 40000: at it the
+    // cell is pale, not bold.
     void salaryHighlighting()
     {
-        QFETCH(QString, field);
-        QFETCH(double, value);
-        QFETCH(bool, bold);
-        QFETCH(bool, pale);
         QVERIFY(Form8->DBGrid1->drawColumnCell());
         DrawCellInfo cell;
-        cell.fieldName = field;
-        cell.value = value;
+        cell.fieldName = "Зарплата";
+        cell.value = 40000.0;
         cell.recNo = 2; // an even row: no stripe
         DrawSurface surface;
         surface.background = Qt::white;
         surface.textColor = Qt::black;
         Form8->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.font.bold(), bold);
-        QCOMPARE(surface.background, pale ? QColor(245, 245, 220) : QColor(Qt::white));
-        cell.recNo = 3; // odd rows are striped over the pale colour
-        Form8->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.background, QColor(205, 133, 63));
+        QVERIFY(!surface.font.bold());
+        QCOMPARE(surface.background, QColor(245, 245, 220));
     }
 
     void surnameSearch_data()

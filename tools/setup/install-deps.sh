@@ -10,6 +10,7 @@ packages=(
   mdbtools-dev mdbtools
   libpq-dev postgresql
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qt6-base-private-dev openssl
   xvfb xauth xdotool poppler-utils
 )
 
