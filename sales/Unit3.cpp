@@ -70,6 +70,7 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     setClientSize(814, 405);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image2);
+    setCloseButton(SpeedButton1); // the window manager's close returns to the menu
     PrintDialog1 = m_printer.get();
 
     QFont tahoma(QStringLiteral("Tahoma"));

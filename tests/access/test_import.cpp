@@ -74,6 +74,8 @@ private Q_SLOTS:
         QCOMPARE(backup.readAll(), before); // the original, byte for byte
         QCOMPARE(result.backups, QStringList{"sotr.access.mdb"});
         QVERIFY(!QFileInfo::exists(file("tovar.mdb")));
+        QCOMPARE(QFileInfo(file("sotr.mdb")).permissions(), QFileInfo(file("sotr.access.mdb")).permissions());
+        QCOMPARE(fingerprint(dir()).keys(), (QStringList{"sotr.access.mdb", "sotr.mdb"})); // nothing left aside
 
         QCOMPARE(programColumns(file("sotr.mdb"), "Sotr"),
                  (QStringList{"№", "Фамилия", "Имя", "Дата_рождения", "Пол", "Зарплата", "Пароль", "Фото", "Примечание"}));
@@ -168,6 +170,19 @@ private Q_SLOTS:
         AccessImport::convertFolder(plain.path());
         QCOMPARE(programColumns(file("sotr.mdb"), "Sotr"), programColumns(plain.filePath("sotr.mdb"), "Sotr"));
         QCOMPARE(programRows(file("sotr.mdb"), "Sotr", "№"), programRows(plain.filePath("sotr.mdb"), "Sotr", "№"));
+    }
+
+    // The library's output character set comes from the environment; names must match whatever it says.
+    void namesMatchWhateverTheEnvironmentAsksTheLibraryFor()
+    {
+        copyJet("tovar.mdb", dir(), "tovar.mdb");
+        qputenv("MDBICONV", "ISO-8859-5");
+        const QString error = TestSupport::errorOf([&] { AccessImport::convertFolder(dir()); });
+        const QByteArray after = qgetenv("MDBICONV");
+        qunsetenv("MDBICONV");
+        QCOMPARE(error, QString());
+        QCOMPARE(after, QByteArray("ISO-8859-5")); // left as it was
+        QCOMPARE(programRows(file("tovar.mdb"), "Ассортимент").size(), 3);
     }
 
     void photoWrappedInAnOleObjectIsUnwrapped()

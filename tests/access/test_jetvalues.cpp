@@ -106,7 +106,8 @@ private Q_SLOTS:
         const double value = JetValues::currencyValue(scaled);
         QVERIFY(value == text.toDouble()); // the nearest double to the decimal, not merely a close one
         QCOMPARE(JetValues::currencyExact(scaled, value), exact);
-        QVERIFY(!JetValues::currencyExact(scaled + 1, value) || !exact);
+        if (exact) // one step more is another amount
+            QVERIFY(!JetValues::currencyExact(scaled + 1, value));
     }
 
     void jet4Texts_data()

@@ -11,7 +11,7 @@ packages=(
   libpq-dev postgresql
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-base-private-dev openssl
-  xvfb xauth xdotool poppler-utils
+  xvfb xauth xdotool x11-utils openbox poppler-utils
 )
 
 missing=()
