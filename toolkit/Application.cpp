@@ -11,10 +11,6 @@
 
 void prepareEnvironment()
 {
-    // The web engine, loaded later as a plugin, shares GL contexts with the
-    // application; this can only be said before QApplication exists.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -39,8 +35,17 @@ bool loadQtTranslation(QApplication &app)
     return base;
 }
 
+QLocale interfaceLocale(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return system;
+}
+
 void setupApplication(QApplication &app)
 {
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(interfaceLocale(QLocale::system()));
     QApplication::setApplicationName(QStringLiteral("sdobnica"));
     QApplication::setOrganizationName(QStringLiteral("Sdobnica"));
     // No application display name: Qt would append it to every native window

@@ -2,6 +2,7 @@
 
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 LocalHttpServer::LocalHttpServer(const QSslConfiguration *tls) : m_tls(tls != nullptr)
 {
@@ -42,6 +43,7 @@ void LocalHttpServer::onConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) { m_sent += bytes; });
         auto buffer = std::make_shared<QByteArray>();
         auto answered = std::make_shared<bool>(false);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, answered] {
@@ -80,6 +82,10 @@ void LocalHttpServer::onConnection()
             }
             if (reply.silent)
                 return;
+            if (reply.endless != Reply::Endless::No) {
+                sendEndless(socket, reply);
+                return;
+            }
             QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
             for (const auto &header : reply.headers)
                 out += header.first + ": " + header.second + "\r\n";
@@ -90,4 +96,41 @@ void LocalHttpServer::onConnection()
             socket->disconnectFromHost();
         });
     }
+}
+
+void LocalHttpServer::sendEndless(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    if (reply.endless == Reply::Endless::Headers) {
+        // Header lines, one after another, for as long as the client reads.
+        const QByteArray line = "X-Padding: " + QByteArray(1000, 'h') + "\r\n";
+        socket->write(head);
+        const auto more = [socket, line] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20))
+                socket->write(line);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+        return;
+    }
+    for (const auto &header : reply.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    if (reply.announceLength)
+        head += "Content-Length: 1000000000000\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    if (reply.endless == Reply::Endless::Drip) {
+        // One byte at a time, never the end.
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        timer->start(20);
+        return;
+    }
+    const QByteArray chunk(64 * 1024, 'b');
+    const auto more = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20))
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }

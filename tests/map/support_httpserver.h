@@ -21,6 +21,10 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
         bool silent = false; // read the request, never answer
+        // A hostile peer: after the status line it never ends its reply.
+        enum class Endless { No, Headers, Body, Drip };
+        Endless endless = Endless::No;
+        bool announceLength = true; // a Content-Length for the endless body, far beyond what comes
     };
     struct Request
     {
@@ -40,13 +44,17 @@ public:
     void redirectChain(int count, const QByteArray &target);
 
     const QList<Request> &requests() const { return m_requests; }
+    // Bytes of replies that reached the network so far.
+    qint64 bytesSent() const { return m_sent; }
     void clearRequests() { m_requests.clear(); }
 
 private:
     void onConnection();
+    void sendEndless(class QTcpSocket *socket, const Reply &reply);
 
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
     QHash<QByteArray, Reply> m_routes;
     QList<Request> m_requests;
+    qint64 m_sent = 0;
 };

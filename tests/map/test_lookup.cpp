@@ -43,6 +43,8 @@ private slots:
     void waitTakesNoUserInput();
     void redirectFromHttps_data();
     void redirectFromHttps();
+    void hostileReplyEndsTheLookup_data();
+    void hostileReplyEndsTheLookup();
 
 private:
     static QString errorOf(HttpClient &client, const QUrl &url, QString *body = nullptr)
@@ -450,6 +452,68 @@ void TestLookup::redirectFromHttps()
     QVERIFY2(message.contains(u"с защищённого адреса на незащищённый"_s), qPrintable(message));
     QVERIFY(!secure.requests().isEmpty());
     QVERIFY(plain.requests().isEmpty());
+}
+
+// However the server misbehaves, the lookup gives up with a message, holds
+// no more than the cap in memory, and the windows keep painting meanwhile.
+void TestLookup::hostileReplyEndsTheLookup_data()
+{
+    using Endless = LocalHttpServer::Reply::Endless;
+    QTest::addColumn<int>("endless");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("waits"); // until the give-up time
+    const QString tooLarge = u"больше %1 МБ"_s.arg(HttpClient::DefaultMaxReplyBytes / (1024 * 1024));
+    QTest::newRow("endless body, huge length announced") << int(Endless::Body) << true << tooLarge << false;
+    QTest::newRow("endless body, no length") << int(Endless::Body) << false << tooLarge << false;
+    // Qt reads header lines a byte at a time and sets them no bound of its own;
+    // the give-up time bounds them.
+    QTest::newRow("endless headers") << int(Endless::Headers) << false << u"не ответил за 1 с"_s << true;
+    QTest::newRow("slow drip") << int(Endless::Drip) << false << u"не ответил за 1 с"_s << true;
+}
+
+void TestLookup::hostileReplyEndsTheLookup()
+{
+    QFETCH(int, endless);
+    QFETCH(bool, announceLength);
+    QFETCH(QString, message);
+    QFETCH(bool, waits);
+    LocalHttpServer server;
+    LocalHttpServer::Reply hostile;
+    hostile.endless = LocalHttpServer::Reply::Endless(endless);
+    hostile.announceLength = announceLength;
+    server.route("/2.0/?load=package.full&lang=ru-RU", hostile);
+
+    struct PaintCounter : QWidget
+    {
+        bool waiting = false;
+        int paintsWhileWaiting = 0;
+        void paintEvent(QPaintEvent *) override
+        {
+            if (waiting)
+                ++paintsWhileWaiting;
+        }
+    } widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTimer repaint;
+    connect(&repaint, &QTimer::timeout, &widget, [&] { widget.update(); });
+    repaint.start(10);
+
+    HttpClient client;
+    client.setTimeout(1000ms);
+    widget.waiting = true;
+    const QString shown = errorOf(client, LocationLookup::requestUrl(server.host()));
+    widget.waiting = false;
+    QVERIFY2(shown.contains(message), qPrintable(shown));
+    QVERIFY2(shown.size() < 400, qPrintable(shown));
+    if (waits)
+        QVERIFY2(widget.paintsWhileWaiting > 0, "the window repaints while the request waits");
+    // Given up near the cap, not after reading whatever came in the time
+    // allowed (hundreds of megabytes here); the operating system's socket
+    // buffers take some megabytes more than the client itself ever holds.
+    QVERIFY2(server.bytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(server.bytesSent())));
 }
 
 SDOBNICA_TEST_MAIN(TestLookup)

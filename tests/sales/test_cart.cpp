@@ -185,9 +185,13 @@ private slots:
         QTest::newRow("quantity with blanks") << "Баурсак"
                                               << " x "
                                               << "' x ' is not a valid floating point value";
+        // Said in words rather than as the conversion error of an empty text.
+        const QString noPrice = QStringLiteral("У товара «Без цены» не указана цена, поэтому его нельзя добавить в "
+                                               "покупку. Цену задаёт администратор в разделе «Продукция».");
         QTest::newRow("no price") << "Без цены"
-                                  << "2"
-                                  << "'' is not a valid floating point value";
+                                  << "2" << noPrice;
+        QTest::newRow("no price, no number either") << "Без цены"
+                                                    << "два" << noPrice;
         QTest::newRow("cost beyond range") << "Ювелирный торт"
                                            << "2"
                                            << "Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она "

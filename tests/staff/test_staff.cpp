@@ -7,6 +7,7 @@
 #include "signin/Unit1.h"
 #include "signin/Unit16.h"
 #include "signin/Unit2.h"
+#include "data/Quote.h"
 #include "staff/Employee.h"
 #include "staff/Unit15.h"
 #include "staff/Unit7.h"
@@ -833,9 +834,15 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("not a picture at all\n") << "Файл «%1» не является рисунком BMP";
         QTest::newRow("empty file") << QByteArray() << "Файл «%1» не является рисунком BMP";
         QTest::newRow("cut-off BMP") << bmp.left(30) << "Файл «%1» не является рисунком BMP";
-        // 2400 x 2400 at 24 bits is about 17.3 MB, a real BMP over the limit.
-        QTest::newRow("over 16 MiB") << bmpBytes(2400, 2400, Qt::blue, QImage::Format_RGB888)
-                                     << "Файл «%1» слишком большой для фото (больше 16 МБ)";
+        // A valid header asking for 10000 x 10000 points: 400 MB in memory,
+        // more than the photo box can decode, however small the file.
+        QByteArray huge = bmpBytes(4, 4, Qt::blue);
+        const qint32 side = 10000;
+        memcpy(huge.data() + 18, &side, 4);
+        memcpy(huge.data() + 22, &side, 4);
+        QTest::newRow("picture too large to show")
+            << huge << "Рисунок в файле «%1» слишком большой для фото (10000 × 10000 точек): рамка фото показывает "
+                       "рисунки, которые занимают в памяти до 128 МБ";
     }
     void photoRefused()
     {
@@ -861,6 +868,66 @@ private Q_SLOTS:
         QCOMPARE(fileRow(3).photo.toByteArray(), kept);
         QCOMPARE(staff()->state(), Dataset::State::Browse);
         QCOMPARE(Form8->DBImage1->picture().size(), QSize(10, 10));
+    }
+
+    // What the photo box can show is what may be stored: a camera-sized BMP
+    // is taken, a file larger than any picture the box can show is not read.
+    void photoSizeLimit()
+    {
+        openStaffWindow();
+        selectKey(3);
+        // 2400 x 2400 at 24 bits is about 17.3 MB.
+        const QByteArray large = bmpBytes(2400, 2400, Qt::blue, QImage::Format_RGB888);
+        m_script->pushText(writeFile(QStringLiteral("large.bmp"), large));
+        Form8->Button4->click();
+        QVERIFY2(m_script->prompts().size() == 1, qPrintable(m_script->report()));
+        QCOMPARE(fileRow(3).photo.toByteArray().size(), large.size());
+        QCOMPARE(Form8->DBImage1->picture().size(), QSize(2400, 2400));
+
+        m_script->clear();
+        const QString path = writeFile(QStringLiteral("enormous.bmp"), bmpBytes(4, 4, Qt::red));
+        QVERIFY(QFile::resize(path, Employee::maxPhotoBytes() + 1)); // sparse: nothing is really written
+        m_script->pushText(path);
+        m_script->pushButton(Button::Ok);
+        Form8->Button4->click();
+        QCOMPARE(m_script->prompts().size(), 2);
+        QCOMPARE(m_script->prompts().last().text,
+                 QStringLiteral("Файл «%1» слишком большой для фото (больше 128 МБ): рамка фото показывает рисунки "
+                                "BMP размером до 128 МБ. Фото не загружено.")
+                     .arg(Quote::elided(QDir::toNativeSeparators(path))));
+        QCOMPARE(fileRow(3).photo.toByteArray().size(), large.size());
+    }
+
+    // "Применить" writes back only what the user changed; a surname longer
+    // than its box is refused for editing with a message and kept whole.
+    void form15CarriesUntouchedFieldsThroughUnchanged()
+    {
+        const QString longSurname = QString(40000, u'ж');
+        const double salary = 41500.123456789012; // more digits than the box shows
+        RawSql::exec(Schema::kStaffFile,
+                     QStringLiteral("UPDATE Sotr SET Фамилия = ?, Зарплата = ?, Дата_рождения = '05.01.1990' "
+                                    "WHERE № = 3"),
+                     {longSurname, salary});
+        openStaffWindow();
+        selectKey(3);
+        m_script->pushButton(Button::Ok);
+        Form8->DBGrid1DblClick();
+        QCOMPARE(m_script->prompts().size(), 1);
+        QCOMPARE(m_script->lastPrompt().kind, Kind::Warning);
+        QVERIFY2(m_script->lastPrompt().text.contains(QStringLiteral("«Фамилия»")), qPrintable(m_script->lastPrompt().text));
+        QVERIFY(Form15->Edit1->isReadOnly());
+
+        Form15->Edit2->setText(QStringLiteral("Новое имя"));
+        Form15->SpeedButton1->click();
+        QVERIFY(!Form15->isVisible());
+        const auto stored = [](const char *column) {
+            return RawSql::scalar(Schema::kStaffFile,
+                                  QStringLiteral("SELECT %1 FROM Sotr WHERE № = 3").arg(QString::fromUtf8(column)));
+        };
+        QCOMPARE(stored("Фамилия").toString(), longSurname);
+        QCOMPARE(stored("Зарплата").toDouble(), salary);
+        QCOMPARE(stored("Дата_рождения").toString(), QStringLiteral("05.01.1990"));
+        QCOMPARE(stored("Имя").toString(), QStringLiteral("Новое имя"));
     }
 
     void photoFileMissing()
