@@ -320,11 +320,11 @@ void Dataset::open()
 
     std::vector<qint64> rowIds;
     std::vector<std::vector<QVariant>> cells(static_cast<size_t>(columns));
+    // The server counts by reading the table once more: there growing is cheaper.
     if (!table.isEmpty()) {
         // Sized up front: growing a large snapshot would copy it several times.
-        Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + StatementText::quoteIdentifier(table));
-        if (count.step()) {
-            const qint64 n = count.columnInt64(0);
+        const qint64 n = conn.estimatedRows(table);
+        if (n > 0) {
             rowIds.reserve(size_t(n));
             for (auto &column : cells)
                 column.reserve(size_t(n));
