@@ -23,6 +23,8 @@ TForm14::TForm14(QWidget *parent) : Form(parent)
 
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm14::SpeedButton1Click);
     connectCommand(SpeedButton2, &QAbstractButton::clicked, this, &TForm14::SpeedButton2Click);
+    setEscapeButton(SpeedButton2);
+    setCloseButton(SpeedButton2);
     runCommand([this] { FormCreate(); });
 }
 

@@ -21,6 +21,7 @@ TForm4::TForm4(QWidget *parent) : Form(parent)
     setClientSize(507, 440);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+    setCloseButton(SpeedButton1); // the window manager's close returns to the menu
 
     ADOQuery1 = new Dataset(Schema::kAssortmentConnection, Schema::kPriceListQuery, this);
     DBGrid1->setDataset(ADOQuery1);

@@ -22,6 +22,7 @@ TForm5::TForm5(QWidget *parent) : Form(parent)
     setClientSize(545, 469);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+    setCloseButton(SpeedButton1); // the window manager's close returns to the menu
 
     ADOQuery1 = new Dataset(Schema::kAssortmentConnection, Schema::kProductsQuery, this);
     DBGrid1->setDataset(ADOQuery1);

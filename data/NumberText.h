@@ -3,9 +3,9 @@
 #include <QString>
 
 // Numbers as the user reads and types them: the general format of up to 15
-// significant digits with the locale's decimal separator (QLocale(), which the
-// application leaves at the user's system locale and tests pin to a comma
-// locale), no thousands separator, no trailing zeros.
+// significant digits with the locale's decimal separator (QLocale(): the
+// user's system locale, Russian under the C locale, pinned to Russian in
+// tests), no thousands separator, no trailing zeros.
 namespace NumberText {
 
 QString decimalSeparator();

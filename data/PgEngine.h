@@ -31,6 +31,8 @@ public:
     void rollback() noexcept override;
     bool inTransaction() const override;
     int changes() const override { return m_changes; }
+    // Not known here: every answer is new, so nothing read is taken as current.
+    qint64 dataVersion() override { return ++m_versionAsked; }
 
     TableInfo table(const QString &name) override;
     QString sameValue() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
@@ -75,4 +77,5 @@ private:
     bool m_inTransaction = false;
     int m_changes = 0;
     bool m_loadingNames = false;
+    qint64 m_versionAsked = 0;
 };

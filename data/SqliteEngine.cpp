@@ -109,6 +109,14 @@ public:
             m_engine.fail(rc);
     }
 
+    void bindText(int index, QByteArrayView bytes) override
+    {
+        const int rc = sqlite3_bind_text64(m_stmt, index, bytes.isEmpty() ? "" : bytes.data(),
+                                           sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            m_engine.fail(rc);
+    }
+
     bool step() override
     {
         const int rc = sqlite3_step(m_stmt);
@@ -270,6 +278,12 @@ bool SqliteEngine::inTransaction() const
 int SqliteEngine::changes() const
 {
     return sqlite3_changes(m_db);
+}
+
+qint64 SqliteEngine::dataVersion()
+{
+    SqliteStatement st(*this, QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.columnInt64(0) : 0;
 }
 
 qint64 SqliteEngine::lastInsertId() const

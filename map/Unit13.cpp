@@ -18,6 +18,7 @@ TForm13::TForm13(QWidget *parent) : Form(parent), IdHTTP1(new HttpClient(this))
     setClientSize(760, 467);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+    setCloseButton(SpeedButton1); // the window manager's close returns to the menu
 
     LocationLookup::configure(*IdHTTP1);
     MapType->addItems(MapTables::zoomItems());

@@ -36,6 +36,7 @@ TForm6::TForm6(QWidget *parent) : Form(parent)
     setClientSize(740, 417);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+    setCloseButton(exit); // the window manager's close returns to the menu
 
     using RecipeTexts::Recipe;
     fill(Memo1, RecipeTexts::ingredients(Recipe::Cake), true);

@@ -15,6 +15,8 @@ QStringList registerApplicationFonts()
     static const Substitute substitutes[] = {
         {"tahoma", "Tahoma"},
         {"script", "Segoe Script"},
+        // The titles' calligraphic face, enlarged: the informal faces in
+        // Debian draw Cyrillic «д» and «л» like Latin «g» and Greek «Λ».
         {"print", "Segoe Print"},
     };
 

@@ -4,6 +4,7 @@
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/NumberText.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
@@ -69,6 +70,7 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     setClientSize(814, 405);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image2);
+    setCloseButton(SpeedButton1); // the window manager's close returns to the menu
     PrintDialog1 = m_printer.get();
 
     QFont tahoma(QStringLiteral("Tahoma"));
@@ -216,6 +218,10 @@ void TForm3::DBGrid1DblClick()
     const bool onRecord = ADOQuery1->isActive() && ADOQuery1->currentRow() >= 0;
     const QString name = onRecord ? ADOQuery1->fieldText(Schema::kNamePosition) : QString();
     const QString price = onRecord ? ADOQuery1->fieldText(Schema::kPricePosition) : QString();
+    if (onRecord && trimBlanks(price).isEmpty())
+        throw AppError(QStringLiteral("У товара %1 не указана цена, поэтому его нельзя добавить в покупку. Цену "
+                                      "задаёт администратор в разделе «Продукция».")
+                           .arg(Quote::guillemets(name)));
 
     // Everything is checked before the row is appended, so a quantity or price
     // that is no number, or an amount beyond the range, leaves the cart and its

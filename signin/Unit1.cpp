@@ -32,6 +32,7 @@ TForm1::TForm1(QWidget *parent) : Form(parent)
     setClientSize(789, 451);
     setPlacement(Placement::ScreenCentre);
     addDragHandle(Image1);
+    setCloseButton(exit); // the window manager's close asks as the exit button does
 
     MediaPlayer1 = new MediaPlayer(this);
     MediaPlayer1->setObjectName(QStringLiteral("MediaPlayer1"));

@@ -22,6 +22,7 @@ TForm16::TForm16(QWidget *parent) : Form(parent)
 
     connectCommand(sBitBtn1, &QAbstractButton::clicked, this, &TForm16::sBitBtn1Click);
     connectCommand(sBitBtn2, &QAbstractButton::clicked, this, &TForm16::sBitBtn2Click);
+    setCloseButton(sBitBtn2); // its cancel button, as Escape
 }
 
 void TForm16::sBitBtn1Click()

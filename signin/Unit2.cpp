@@ -92,6 +92,10 @@ void TForm2::FormShow()
     ComboBox2->repaint();
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
+    // The name is picked from the list; what the user types first is the
+    // password, with or without a window manager to hand out the focus.
+    Edit2->setFocus();
+    activateWindow();
 }
 
 void TForm2::ComboBox1Change()

@@ -33,11 +33,16 @@ bool hasCurrent(const Dataset &staff);
 inline const QString kNoEmployee =
     QStringLiteral("Сотрудник не выбран: в списке нет ни одного сотрудника. Ничего не изменено.");
 
-// A photo file is accepted only up to this size.
-inline constexpr qint64 kMaxPhotoBytes = 16 * 1024 * 1024;
+// The photo box (the staff grid shows no photo column) decodes the stored BMP
+// into an image in memory, and Qt refuses to decode one larger than its image
+// allocation limit (128 MB unless changed): such a photo could never be shown.
+// That limit bounds the picture in memory and, since an uncompressed BMP is
+// never larger than its decoded picture, the file too.
+qint64 maxPhotoBytes();
 
 // Reads a chosen photo file; throws AppError with a clear message when it is
-// larger than kMaxPhotoBytes, cannot be read, or is not a readable BMP picture.
+// larger than maxPhotoBytes(), holds a picture the photo box cannot show,
+// cannot be read, or is not a readable BMP picture.
 QByteArray readPhoto(const QString &path);
 
 } // namespace Employee

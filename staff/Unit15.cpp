@@ -18,6 +18,8 @@ TForm15::TForm15(QWidget *parent) : Form(parent)
     addDragHandle(this);
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm15::SpeedButton1Click);
     connectCommand(SpeedButton2, &QAbstractButton::clicked, this, &TForm15::SpeedButton2Click);
+    setEscapeButton(SpeedButton2);
+    setCloseButton(SpeedButton2);
     runCommand([this] { FormCreate(); });
 }
 

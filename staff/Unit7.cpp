@@ -31,6 +31,8 @@ TForm7::TForm7(QWidget *parent) : Form(parent)
         box->installEventFilter(this);
     connectCommand(Button1, &QAbstractButton::clicked, this, &TForm7::Button1Click);
     connectCommand(Button2, &QAbstractButton::clicked, this, &TForm7::Button2Click);
+    setEscapeButton(Button2);
+    setCloseButton(Button2);
     runCommand([this] { FormCreate(); });
 }
 

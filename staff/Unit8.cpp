@@ -24,6 +24,7 @@ TForm8::TForm8(QWidget *parent) : Form(parent)
     setClientSize(716, 397);
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image1);
+    setCloseButton(SpeedButton1); // the window manager's close returns to the menu
 
     const Qt::Alignment centre = Qt::AlignHCenter | Qt::AlignVCenter;
     auto column = [centre](const QString &field, int width) {

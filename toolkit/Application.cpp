@@ -39,8 +39,17 @@ bool loadQtTranslation(QApplication &app)
     return base;
 }
 
+QLocale interfaceLocale(const QLocale &system)
+{
+    if (system.language() == QLocale::C)
+        return QLocale(QLocale::Russian, QLocale::Russia);
+    return system;
+}
+
 void setupApplication(QApplication &app)
 {
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(interfaceLocale(QLocale::system()));
     QApplication::setApplicationName(QStringLiteral("sdobnica"));
     QApplication::setOrganizationName(QStringLiteral("Sdobnica"));
     // No application display name: Qt would append it to every native window

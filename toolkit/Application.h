@@ -2,6 +2,7 @@
 
 #include "resources/Fonts.h"
 
+#include <QLocale>
 #include <QStringList>
 
 class QApplication;
@@ -17,6 +18,11 @@ void prepareEnvironment();
 // application does not quit when its last window hides: it ends only through
 // its exit commands.
 void setupApplication(QApplication &app);
+
+// The locale of numbers and dates: the system's, except that the C/POSIX
+// locale (no LANG, a service, xvfb-run) gives way to Russian conventions, the
+// language of the whole interface.
+QLocale interfaceLocale(const QLocale &system);
 
 // Parts of setupApplication, callable on their own (tests).
 bool loadQtTranslation(QApplication &app);   // true when qtbase_ru was loaded

@@ -3,6 +3,7 @@
 #include "toolkit/Command.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -42,6 +43,12 @@ void Form::setFrame(Frame frame, BorderIcons icons)
         // system menu Windows shows no caption buttons at all anyway.
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         Q_UNUSED(icons);
+        // Under X11 the window manager offers minimise and maximise for any
+        // window whose Motif hints name no function; naming close alone takes
+        // both away (a minimised dialog could not be got back). X11 window
+        // managers show a close box on a titled window whatever the hints say.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            flags |= Qt::WindowCloseButtonHint;
     }
     const bool wasVisible = isVisible();
     setWindowFlags(flags);
@@ -149,6 +156,11 @@ void Form::setEscapeButton(QAbstractButton *button)
     m_escapeButton = button;
 }
 
+void Form::setCloseButton(QAbstractButton *button)
+{
+    m_closeButton = button;
+}
+
 void Form::setButtonResult(QAbstractButton *button, int result)
 {
     if (button)
@@ -199,7 +211,50 @@ void Form::showEvent(QShowEvent *event)
 void Form::closeEvent(QCloseEvent *event)
 {
     event->ignore();
+    // Only the window manager's close is spontaneous; a command's close() of
+    // its own window must not click the way out again.
+    if (event->spontaneous() && m_closeButton) {
+        if (m_closeButton->isEnabled())
+            m_closeButton->click();
+        return;
+    }
     formCloseRequested();
+}
+
+void Form::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        // Every window is a fixed-size screen of the counter, and a minimised
+        // one has no way back where the desktop has no task bar (a minimised
+        // switch-user dialog locked the menu). Some window managers offer
+        // minimise whatever the hints say, so the window comes straight back.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible() || !(windowState() & Qt::WindowMinimized))
+                    return;
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                show();
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // A window blocked by a modal dialog was clicked: the dialog may have been
+    // minimised or hidden behind by the window manager, and it alone can
+    // unblock the window, so it comes back in front.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || !modal->isVisible())
+        return;
+    if (modal->windowState() & Qt::WindowMinimized)
+        modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+    modal->show();
+    modal->raise();
+    modal->activateWindow();
 }
 
 void Form::keyPressEvent(QKeyEvent *event)

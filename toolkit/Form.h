@@ -42,6 +42,10 @@ public:
     // one, Enter does nothing at window level (QDialog would otherwise click
     // its first auto-default push button).
     void setEnterButton(QAbstractButton *button);
+    // A close asked for by the window manager (title-bar close box, Alt+F4)
+    // clicks this button, the window's own way out, running its handler.
+    // Without one, formCloseRequested() decides.
+    void setCloseButton(QAbstractButton *button);
 
     // The region Win32 CreateRoundRectRgn(left, top, right, bottom, w, h) gives:
     // right and bottom are exclusive, pixel rows as GDI rasterises them.
@@ -60,12 +64,14 @@ protected:
     // The window's show handler; runs on every show, errors are shown and the
     // window is shown all the same.
     virtual void formShow() {}
-    // Closing from the window manager; the default hides the window.
+    // A close with no close button set, from the window manager or a
+    // command; the default hides the window.
     virtual void formCloseRequested() { hide(); }
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -77,6 +83,7 @@ private:
     QPoint m_dragOffset;
     QPointer<QAbstractButton> m_enterButton;
     QPointer<QAbstractButton> m_escapeButton;
+    QPointer<QAbstractButton> m_closeButton;
 
     void placeOnScreen();
 };

@@ -82,10 +82,26 @@ QString HttpClient::get(const QUrl &url)
         timedOut = true;
         loop.quit();
     });
+    // The body waits in the reply's buffer, which is bounded (Qt stops reading
+    // the socket while it is full, and fills it only in whole network chunks,
+    // so it is made roomier than the cap itself); the request is given up as
+    // soon as the cap is passed.
+    bool tooLarge = false;
+    reply->setReadBufferSize(2 * m_maxReplyBytes + 1);
+    const auto checkSize = [&] {
+        bool ok = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if ((ok && announced > m_maxReplyBytes) || reply->bytesAvailable() > m_maxReplyBytes) {
+            tooLarge = true;
+            loop.quit();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
+    connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
     timer.start(m_timeout);
     // Windows keep painting while we wait, but clicks and keys wait until the
     // reply is in: the command that asked must finish first.
-    if (!reply->isFinished())
+    if (!reply->isFinished() && !tooLarge)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
@@ -96,6 +112,11 @@ QString HttpClient::get(const QUrl &url)
     });
 
     const QString address = Quote::elided(url.toDisplayString());
+    if (tooLarge || reply->bytesAvailable() > m_maxReplyBytes) {
+        throw AppError(QStringLiteral("Сервер %1 прислал ответ больше %2 МБ; запрос прерван. Настоящий ответ этой "
+                                      "службы намного меньше: проверьте адрес службы в настройках.")
+                           .arg(address, QString::number(m_maxReplyBytes / (1024 * 1024))));
+    }
     if (timedOut && !reply->isFinished()) {
         throw AppError(QStringLiteral("Сервер %1 не ответил за %2 с. Запрос прерван; проверьте подключение "
                                       "к сети и повторите попытку.")

@@ -21,6 +21,12 @@ class HttpClient final : public QObject
 public:
     static constexpr int DefaultMaxRedirects = 15;
     static constexpr std::chrono::milliseconds DefaultTimeout{20000};
+    // The location service's reply is the map loader, a script far smaller
+    // than a megabyte. The cap leaves it room to grow while bounding what a
+    // hostile or mistaken server can make the program decode, put into the map
+    // window's text box and search: laying out a 1 MB single line there takes
+    // about 0.4 s here, 2 MB already 0.9 s without a repaint.
+    static constexpr qint64 DefaultMaxReplyBytes = 1024 * 1024;
 
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
@@ -33,11 +39,15 @@ public:
     int maxRedirects() const { return m_maxRedirects; }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
+    // A reply body beyond this (as announced or as received) fails the request.
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     // The reply body decoded by the character set it declares (UTF-8 when it
     // declares none or one unknown here). Throws AppError on any failure:
     // no connection, unknown host, a status other than 2xx after redirects,
-    // too many redirects, a dropped connection, the time-out.
+    // too many redirects, a dropped connection, a body beyond maxReplyBytes(),
+    // the time-out (which covers the whole request, headers and body).
     QString get(const QUrl &url);
 
     QNetworkCookieJar *cookieJar() const;
@@ -49,5 +59,6 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
     int m_maxRedirects = DefaultMaxRedirects;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
+    qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
     bool m_busy = false;
 };

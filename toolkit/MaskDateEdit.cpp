@@ -31,3 +31,27 @@ bool MaskDateEdit::event(QEvent *event)
         setAccessibleName(objectName().isEmpty() ? QStringLiteral("Дата") : objectName());
     return QLineEdit::event(event);
 }
+
+void MaskDateEdit::startAtFirstPositionIfBlank()
+{
+    if (isBlank() && !hasSelectedText())
+        setCursorPosition(0);
+}
+
+void MaskDateEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    startAtFirstPositionIfBlank();
+}
+
+void MaskDateEdit::mousePressEvent(QMouseEvent *event)
+{
+    QLineEdit::mousePressEvent(event);
+    startAtFirstPositionIfBlank();
+}
+
+void MaskDateEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    startAtFirstPositionIfBlank();
+}

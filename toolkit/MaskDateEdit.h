@@ -26,4 +26,13 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // An empty field takes typing from its first position: the mask drops
+    // digits typed past its end, and a click in the middle would start the
+    // date in the year. A filled field keeps the position clicked.
+    void focusInEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void startAtFirstPositionIfBlank();
 };

@@ -20,7 +20,9 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -688,6 +690,44 @@ QString reserveAside(const QDir &folder, const QString &file)
     return reserve.fileName();
 }
 
+// The original under its backup name as well: a second name for the same
+// bytes where the file system has them, else a checked copy.
+bool keepAs(const QString &original, const QString &backup)
+{
+    if (QFileInfo::exists(backup))
+        return false;
+#ifdef Q_OS_WIN
+    if (CreateHardLinkW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(backup).utf16()),
+                        reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(original).utf16()), nullptr))
+        return true;
+#else
+    if (::link(QFile::encodeName(original).constData(), QFile::encodeName(backup).constData()) == 0)
+        return true;
+#endif
+    if (!QFile::copy(original, backup))
+        return false;
+    try {
+        syncFile(backup);
+    } catch (const AppError &) {
+        QFile::remove(backup);
+        return false;
+    }
+    return true;
+}
+
+// Puts from in the place of to in one step, replacing it.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
+                       reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+           != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
 } // namespace
 
 FileKind kindOf(const QString &path)
@@ -774,29 +814,29 @@ Result convertFolder(const QString &dir, Progress *progress)
         QFile::setPermissions(job.aside, QFile::permissions(job.path));
     }
 
-    // Both new files are whole and checked: now the originals step aside.
+    // Both new files are whole and checked. Each original first gains its
+    // backup name, then the new file replaces it in one step: at every moment
+    // the folder holds a whole sotr.mdb and tovar.mdb, old or new.
     QList<const Job *> done;
     const auto undo = [&] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            const Job *job = *it;
-            if (QFileInfo::exists(job->path) && !QFileInfo::exists(job->aside))
-                QFile::rename(job->path, job->aside);
-            QFile::rename(job->backup, job->path);
-        }
+        for (auto it = done.rbegin(); it != done.rend(); ++it)
+            replaceFile((*it)->backup, (*it)->path); // the original back, its backup name gone
     };
     for (const Job &job : jobs) {
-        if (!QFile::rename(job.path, job.backup)) {
+        if (!keepAs(job.path, job.backup)) {
             undo();
-            throw AppError(QStringLiteral("Не удалось переименовать %1 в %2 (файл открыт другой программой?): "
-                                          "ничего не изменено.")
+            throw AppError(QStringLiteral("Не удалось сохранить %1 как %2: преобразование не выполнено, ничего не "
+                                          "изменено.")
                                .arg(quoted(job.target->file), quoted(backupName(job.target->file))));
         }
-        done << &job;
-        if (!QFile::rename(job.aside, job.path)) {
+        if (!replaceFile(job.aside, job.path)) {
+            QFile::remove(job.backup);
             undo();
-            throw AppError(QStringLiteral("Не удалось поставить новый файл на место %1: ничего не изменено.")
+            throw AppError(QStringLiteral("Не удалось поставить новый файл на место %1 (файл открыт другой "
+                                          "программой?): преобразование не выполнено, ничего не изменено.")
                                .arg(quoted(job.target->file)));
         }
+        done << &job;
         result.backups << backupName(job.target->file);
     }
     aside.keep = true;

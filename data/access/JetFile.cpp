@@ -93,8 +93,40 @@ QString typeName(Type type)
     return QStringLiteral("неизвестный тип");
 }
 
-MdbHandle *openHandle(const QString &path)
+// Sets an environment variable the library reads at open, and restores it.
+class ScopedVariable
 {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
+// Names come out of the library in UTF-8 whatever the environment says; a
+// Jet 3 file's names are decoded by jet3CodePage (the library's own default
+// is Western European).
+MdbHandle *openHandle(const QString &path, int jet3CodePage = 0)
+{
+    ScopedVariable target("MDBICONV", "UTF-8");
+    std::unique_ptr<ScopedVariable> jet3;
+    if (jet3CodePage)
+        jet3 = std::make_unique<ScopedVariable>("MDB_JET3_CHARSET", QByteArray("CP") + QByteArray::number(jet3CodePage));
     return mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
 }
 
@@ -122,18 +154,10 @@ File::File(const QString &path) : m_path(path), m_handle(std::make_unique<Handle
                                       "он повреждён.")
                            .arg(fileLabel(path)));
     if (isJet3()) {
-        // The library decodes Jet 3 table and column names by this variable
-        // (its default is Western European): reopen with the file's own page.
+        // Only now is the file's code page known: open again with it.
         const int page = JetValues::effectiveCodePage(m_handle->mdb->f->code_page);
-        const QByteArray previous = qgetenv("MDB_JET3_CHARSET");
-        const bool hadPrevious = qEnvironmentVariableIsSet("MDB_JET3_CHARSET");
-        qputenv("MDB_JET3_CHARSET", QByteArray("CP") + QByteArray::number(page));
         mdb_close(m_handle->mdb);
-        m_handle->mdb = openHandle(path);
-        if (hadPrevious)
-            qputenv("MDB_JET3_CHARSET", previous);
-        else
-            qunsetenv("MDB_JET3_CHARSET");
+        m_handle->mdb = openHandle(path, page);
         if (!m_handle->mdb)
             throw AppError(QStringLiteral("Файл %1 не удалось прочитать как базу данных Microsoft Access: "
                                           "он повреждён.")

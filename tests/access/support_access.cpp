@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <cstring>
+
 #include <mdbtools.h>
 #include <sqlite3.h>
 
@@ -73,6 +75,10 @@ QList<LibraryRow> libraryRows(const QString &file, const QString &tableName)
                 row.text[column] = QString::fromUtf8(values[i].constData());
                 if (col->col_type == MDB_DATETIME && col->cur_value_len == 8)
                     row.days[column] = mdb_get_double(mdb->pg_buf, col->cur_value_start);
+                if (col->col_type == MDB_DOUBLE && col->cur_value_len == 8)
+                    row.reals[column] = mdb_get_double(mdb->pg_buf, col->cur_value_start);
+                if (col->col_type == MDB_FLOAT && col->cur_value_len == 4)
+                    row.reals[column] = double(mdb_get_single(mdb->pg_buf, col->cur_value_start));
             }
         }
         rows << row;
@@ -90,6 +96,11 @@ QString libraryDate(double days)
         .arg(t.tm_year + 1900, 4, 10, QChar(u'0'))
         .arg(t.tm_mon + 1, 2, 10, QChar(u'0'))
         .arg(t.tm_mday, 2, 10, QChar(u'0'));
+}
+
+bool sameDouble(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 QList<QVariantMap> programRows(const QString &file, const QString &table, const QString &order)

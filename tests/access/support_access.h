@@ -22,12 +22,15 @@ struct LibraryRow
 {
     QMap<QString, QString> text;
     QMap<QString, double> days;
+    QMap<QString, double> reals; // the stored bits of a Double or Single column
     QMap<QString, QByteArray> bytes;
     QMap<QString, bool> empty; // the library's length was 0 (no value, or an empty one)
 };
 QList<LibraryRow> libraryRows(const QString &file, const QString &table);
 // The library's own calendar for a non-negative day count ("yyyy-MM-dd").
 QString libraryDate(double days);
+// Bit for bit: a double compared fuzzily would hide a value not carried exactly.
+bool sameDouble(double a, double b);
 
 // The rows of a table in a program file, column name -> value.
 QList<QVariantMap> programRows(const QString &file, const QString &table, const QString &order = {});

@@ -74,6 +74,8 @@ private Q_SLOTS:
         QCOMPARE(backup.readAll(), before); // the original, byte for byte
         QCOMPARE(result.backups, QStringList{"sotr.access.mdb"});
         QVERIFY(!QFileInfo::exists(file("tovar.mdb")));
+        QCOMPARE(QFileInfo(file("sotr.mdb")).permissions(), QFileInfo(file("sotr.access.mdb")).permissions());
+        QCOMPARE(fingerprint(dir()).keys(), (QStringList{"sotr.access.mdb", "sotr.mdb"})); // nothing left aside
 
         QCOMPARE(programColumns(file("sotr.mdb"), "Sotr"),
                  (QStringList{"№", "Фамилия", "Имя", "Дата_рождения", "Пол", "Зарплата", "Пароль", "Фото", "Примечание"}));
@@ -87,7 +89,8 @@ private Q_SLOTS:
             for (const char *c : {"Фамилия", "Имя", "Пол", "Пароль", "Примечание"})
                 if (!p[c].isNull())
                     QVERIFY2(p[c].toString() == j.text[c], qPrintable(at + u' ' + QString::fromUtf8(c)));
-            QCOMPARE(p["Зарплата"].toDouble(), parsed(j.text["Зарплата"]));
+            // The library's Currency text is exact: the nearest double to it is what must be stored.
+            QVERIFY2(sameDouble(p["Зарплата"].toDouble(), parsed(j.text["Зарплата"])), qPrintable(at));
             QVERIFY(j.days.contains("Дата_рождения"));
             const double days = j.days["Дата_рождения"];
             if (days >= 0)
@@ -107,7 +110,8 @@ private Q_SLOTS:
         QVERIFY(rows[3]["Фото"].isNull());
         QCOMPARE(rows[4]["Фото"].toByteArray(), QByteArray("", 0));
         QVERIFY(!rows[4]["Фото"].isNull());
-        QCOMPARE(rows[2]["Зарплата"].toDouble(), -0.0001);
+        QVERIFY(sameDouble(rows[2]["Зарплата"].toDouble(), -0.0001));
+        QVERIFY(sameDouble(rows[3]["Зарплата"].toDouble(), 922337203685477.5807));
         QCOMPARE(rows[1]["Фото"].toByteArray().size(), 3000);
         QCOMPARE(rows[2]["Фото"].toByteArray().size(), 20000);
         QCOMPARE(rows[2]["Пароль"].toString(), QStringLiteral("Mixed ÄÖÜ abc"));
@@ -145,10 +149,13 @@ private Q_SLOTS:
             for (const char *c : {"Наименование", "Изготовитель", "В_наличии"})
                 QCOMPARE(rows[i][c].toString(), jet[i].text[c]);
             QCOMPARE(rows[i]["Дата_изготовления"].toString(), libraryDate(jet[i].days["Дата_изготовления"]));
-            QCOMPARE(rows[i]["Цена"].toDouble(), parsed(jet[i].text["Цена"]));
+            QVERIFY(jet[i].reals.contains("Цена"));
+            QVERIFY2(sameDouble(rows[i]["Цена"].toDouble(), jet[i].reals["Цена"]), qPrintable(QString::number(i)));
         }
-        QCOMPARE(rows[1]["Цена"].toDouble(), 89.90000000000001);
-        QCOMPARE(rows[2]["Цена"].toDouble(), 0.3);
+        // The library's text rounds these; the stored doubles are kept to the bit.
+        QVERIFY(sameDouble(rows[1]["Цена"].toDouble(), 89.90000000000001));
+        QVERIFY(sameDouble(rows[2]["Цена"].toDouble(), 0.1 + 0.2));
+        QCOMPARE(jet[2].text["Цена"], QStringLiteral("0.3"));
         QCOMPARE(result.tables.value(0).inexact.size(), 2); // two times of day dropped
         QCOMPARE(result.tables.value(0).plainPasswords, 0);
     }
@@ -163,6 +170,19 @@ private Q_SLOTS:
         AccessImport::convertFolder(plain.path());
         QCOMPARE(programColumns(file("sotr.mdb"), "Sotr"), programColumns(plain.filePath("sotr.mdb"), "Sotr"));
         QCOMPARE(programRows(file("sotr.mdb"), "Sotr", "№"), programRows(plain.filePath("sotr.mdb"), "Sotr", "№"));
+    }
+
+    // The library's output character set comes from the environment; names must match whatever it says.
+    void namesMatchWhateverTheEnvironmentAsksTheLibraryFor()
+    {
+        copyJet("tovar.mdb", dir(), "tovar.mdb");
+        qputenv("MDBICONV", "ISO-8859-5");
+        const QString error = TestSupport::errorOf([&] { AccessImport::convertFolder(dir()); });
+        const QByteArray after = qgetenv("MDBICONV");
+        qunsetenv("MDBICONV");
+        QCOMPARE(error, QString());
+        QCOMPARE(after, QByteArray("ISO-8859-5")); // left as it was
+        QCOMPARE(programRows(file("tovar.mdb"), "Ассортимент").size(), 3);
     }
 
     void photoWrappedInAnOleObjectIsUnwrapped()

@@ -104,9 +104,10 @@ private Q_SLOTS:
         QFETCH(bool, exact);
         QCOMPARE(JetValues::currencyText(scaled), text);
         const double value = JetValues::currencyValue(scaled);
-        QCOMPARE(value, text.toDouble()); // the nearest double to the decimal
+        QVERIFY(value == text.toDouble()); // the nearest double to the decimal, not merely a close one
         QCOMPARE(JetValues::currencyExact(scaled, value), exact);
-        QVERIFY(!JetValues::currencyExact(scaled + 1, value) || !exact);
+        if (exact) // one step more is another amount
+            QVERIFY(!JetValues::currencyExact(scaled + 1, value));
     }
 
     void jet4Texts_data()

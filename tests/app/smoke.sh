@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server in a fresh folder with demo
-# databases, waits for the login window, clicks "Выход" and expects exit code 0.
+# databases and walks it as a cashier would: first with no window manager
+# ("Выход" ends it), then logging in by typing the password straight away and
+# leaving through the menu, then under openbox, where the window manager's own
+# close, minimise and Alt+F4 must never leave the program without a window.
+# Last, it starts once more on a private PostgreSQL server without the local
+# files. Every run must end with exit code 0 and leave no Music.mp3 behind.
 set -euo pipefail
 build="$1"
 work="$(mktemp -d)"
+wm=""
+app=""
 pg=""
 cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
   if [ -n "$pg" ]; then as_postgres "$pgbin/pg_ctl" -D "$pg/data" -m immediate -w stop >/dev/null 2>&1 || true; rm -rf "$pg"; fi
   rm -rf "$work"
 }
@@ -16,38 +25,110 @@ pgbin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
 "$build/sdobnica-db" create --demo "$work" >/dev/null
 cd "$work"
 
-run() {
-  "$build/sdobnica" &
-  app=$!
-  win=""
+fail() { echo "$*" >&2; exit 1; }
+
+# wait_window TITLE: prints the id of the visible window with that title.
+wait_window() {
+  local id=""
   for _ in $(seq 1 150); do
-    win="$(xdotool search --onlyvisible --name '^Авторизация!$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$win" ] && break
-    if ! kill -0 "$app" 2>/dev/null; then echo "the program ended before showing the login window" >&2; exit 1; fi
+    id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$app" 2>/dev/null || fail "the program ended while waiting for «$1»"
     sleep 0.2
   done
-  [ -n "$win" ] || { echo "no login window appeared" >&2; kill "$app"; exit 1; }
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  [ "$WIDTH" = 224 ] && [ "$HEIGHT" = 132 ] || { echo "login window is ${WIDTH}x${HEIGHT}" >&2; kill "$app"; exit 1; }
+  fail "no window «$1» appeared"
+}
+
+# wait_gone TITLE: the window with that title is no longer visible.
+wait_gone() {
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "window «$1» is still shown"
+}
+
+start() {
+  "$build/sdobnica" &
+  app=$!
+  login="$(wait_window 'Авторизация!')"
+  eval "$(xdotool getwindowgeometry --shell "$login")"
+  [ "$WIDTH" = 224 ] && [ "$HEIGHT" = 132 ] || fail "login window is ${WIDTH}x${HEIGHT}"
   [ -f Music.mp3 ] || echo "note: no music file written" >&2
-  # "Выход" sits at 142,96 (75 x 25) in the window.
-  xdotool mousemove --window "$win" 170 108 click 1
+}
+
+# The password box has the focus when the login window first appears: typing
+# at once logs in the first employee of the list (Ravozad Dozov).
+log_in() {
+  xdotool type --delay 20 dozov1
+  xdotool key Return
+  menu="$(wait_window 'Сдобница — главное меню')"
+}
+
+finish() {
   for _ in $(seq 1 50); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.2
   done
-  if kill -0 "$app" 2>/dev/null; then echo "the program did not end after Выход" >&2; kill "$app"; exit 1; fi
-  wait "$app"
+  kill -0 "$app" 2>/dev/null && fail "the program did not end after $1"
+  local status=0
+  wait "$app" || status=$?
+  app=""
+  [ "$status" -eq 0 ] || fail "exit code $status after $1"
+  [ ! -e Music.mp3 ] || fail "Music.mp3 left behind after $1"
+  echo "$1: the program ended with code 0"
 }
 
-status=0
-run || status=$?
-[ "$status" -eq 0 ] || { echo "exit code $status" >&2; exit 1; }
-[ ! -e Music.mp3 ] || { echo "Music.mp3 left behind" >&2; exit 1; }
-echo "login window shown, Выход ended the program with code 0"
+# 1. No window manager: "Выход" (142,96; 75 x 25) ends the program.
+start
+xdotool mousemove --window "$login" 170 108 click 1
+finish "Выход"
 
-# Once more on a private PostgreSQL server (Unix socket only), without the
-# local files: the tables can only come from the server.
+# 2. No window manager: typed password, then the menu's exit button (728,21;
+#    41 x 44) and Escape in the switch-user dialog.
+start
+log_in
+xdotool mousemove --window "$menu" 748 43 click 1
+wait_window 'Information!' >/dev/null
+xdotool key Escape
+finish "Escape in the switch-user dialog"
+
+# 3. Under openbox.
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 1 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.2
+done
+start
+log_in
+# Alt+F4 on a section window returns to the menu.
+xdotool mousemove --window "$menu" 185 172 click 1   # "Прайс-лист"
+prices="$(wait_window 'Прайс-лист')"
+wait_gone 'Сдобница — главное меню'
+xdotool windowactivate --sync "$prices" key alt+F4
+menu="$(wait_window 'Сдобница — главное меню')"
+wait_gone 'Прайс-лист'
+# Alt+F4 on the menu asks as its exit button does.
+xdotool windowactivate --sync "$menu" key alt+F4
+dialog="$(wait_window 'Information!')"
+# The window manager may offer minimise; the dialog stays on screen.
+xdotool windowminimize "$dialog"
+sleep 0.5
+for _ in $(seq 1 25); do
+  xprop -id "$dialog" WM_STATE | grep -q 'Normal' && break
+  sleep 0.2
+done
+xprop -id "$dialog" WM_STATE | grep -q 'Normal' || fail "the switch-user dialog stayed minimised"
+# The window manager's close of the dialog is its cancel button: the exit.
+xdotool windowactivate --sync "$dialog" key alt+F4
+finish "the window manager's close of the switch-user dialog"
+kill "$wm" 2>/dev/null || true
+wait "$wm" 2>/dev/null || true
+wm=""
+
+# 4. Once more on a private PostgreSQL server (Unix socket only), without the
+#    local files: the tables can only come from the server.
 pg="$(mktemp -d)"
 [ "$(id -u)" -ne 0 ] || chown postgres: "$pg"
 as_postgres "$pgbin/initdb" -D "$pg/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 -N >/dev/null
@@ -59,7 +140,6 @@ rm -f sotr.mdb tovar.mdb
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Sdobnica"
 printf '[database]\nserver=%s\n' "$server" > "$XDG_CONFIG_HOME/Sdobnica/sdobnica.ini"
-status=0
-run || status=$?
-[ "$status" -eq 0 ] || { echo "exit code $status on the server" >&2; exit 1; }
-echo "on the server: login window shown, Выход ended the program with code 0"
+start
+xdotool mousemove --window "$login" 170 108 click 1
+finish "Выход on the server"

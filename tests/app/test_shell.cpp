@@ -26,11 +26,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtTest/qtestspontaneevent.h>
 
 // The window shell: creation order, what is visible when, and every edge of
 // the navigation graph.
@@ -59,6 +62,20 @@ class ShellTest : public QObject
                 w->hide();
         window->show();
     }
+    static QWidget *window(const QString &name)
+    {
+        for (QWidget *w : allWindows())
+            if (w->objectName() == name)
+                return w;
+        return nullptr;
+    }
+    // What the window manager sends for Alt+F4 or the title bar's close box.
+    static void closeFromWindowManager(QWidget *w)
+    {
+        QCloseEvent close;
+        QSpontaneKeyEvent::setSpontaneous(&close);
+        QApplication::instance()->notify(w, &close); // sendEvent would clear the flag
+    }
     static void logInAs(const QString &name)
     {
         Form2->ComboBox1->clear();
@@ -80,7 +97,15 @@ private Q_SLOTS:
         m_app = std::make_unique<AppFixture>(options);
         QVERIFY(m_app->started());
     }
-    void cleanup() { m_app.reset(); }
+    void cleanup()
+    {
+        // A test that ran the exit sequence ended the event loop with no loop
+        // running; one run of the loop clears that, or every later modal
+        // dialog would end the moment it opened.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        m_app.reset();
+    }
 
     // A screen reader can name every window and every control a user can
     // reach: captions, buddies of edits, short names of picture buttons.
@@ -115,16 +140,65 @@ private Q_SLOTS:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
     }
 
+    // Every caption is drawn from the face its control asks for, with a glyph
+    // for each of its characters (no fallback boxes or foreign faces).
+    void everyCaptionHasEveryGlyphInItsFace()
+    {
+        QStringList missing;
+        for (QWidget *window : allWindows()) {
+            for (QWidget *control : window->findChildren<QWidget *>()) {
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(control))
+                    text = label->text();
+                else if (auto *button = qobject_cast<QAbstractButton *>(control))
+                    text = button->text();
+                if (text.isEmpty() || text.contains(QLatin1Char('<')))
+                    continue;
+                control->ensurePolished();
+                const QRawFont raw = QRawFont::fromFont(control->font());
+                for (const QChar ch : text)
+                    if (!ch.isSpace() && ch != QLatin1Char('&') && !raw.supportsCharacter(ch))
+                        missing << QStringLiteral("%1.%2 «%3» (%4)")
+                                       .arg(window->objectName(), control->objectName(), QString(ch), raw.familyName());
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    }
+
+    // The order is observed as the windows are built: every widget announces
+    // its creation with a Create event before its own constructor runs, so
+    // the order of the top-level ones is the order in which start-up made them.
     void startUpCreatesEveryWindowAndShowsOnlyTheLogin()
     {
+        Shell::destroyWindows();
+        struct CreationOrder : QObject
+        {
+            QList<QObject *> created;
+            bool eventFilter(QObject *object, QEvent *event) override
+            {
+                if (event->type() == QEvent::Create && object->isWidgetType() &&
+                    !static_cast<QWidget *>(object)->parentWidget())
+                    created << object;
+                return false;
+            }
+        } order;
+        qApp->installEventFilter(&order);
+        const bool started = Shell::createWindows();
+        qApp->removeEventFilter(&order);
+        QVERIFY(started);
+
         const QStringList expected{"Form2", "Form1", "Form3", "Form4", "Form5", "Form6",
                                    "Form7", "Form8", "Form13", "Form14", "Form15", "Form16"};
         QStringList names;
-        for (QWidget *w : allWindows()) {
-            QVERIFY(w);
-            names << w->objectName();
-        }
+        // A window's address is its own from its latest creation on: an
+        // earlier helper window freed meanwhile may have held it before.
+        for (qsizetype i = order.created.size() - 1; i >= 0; --i)
+            for (QWidget *w : allWindows())
+                if (order.created[i] == w && !names.contains(w->objectName()))
+                    names.prepend(w->objectName());
         QCOMPARE(names, expected);
+        QCOMPARE(visibleWindows(), QStringList{}); // start-up shows nothing itself
+        Form2->show();
         QCOMPARE(visibleWindows(), QStringList{"Form2"});
         for (auto *query : {Form3->ADOQuery1, Form4->ADOQuery1, Form5->ADOQuery1, Form8->ADOQuery1})
             QVERIFY(query->isActive());
@@ -340,6 +414,160 @@ private Q_SLOTS:
         Form2->close();
         QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
         QCOMPARE(Form2->ComboBox1->count(), 0);
+    }
+
+    // A close from the window manager takes the window's own way out, so no
+    // window is ever left hidden with nothing on screen.
+    void aWindowManagerCloseTakesTheWindowsWayOut_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("visible");
+        const QStringList menu{"Form1"};
+        QTest::newRow("sales") << "Form3" << menu;
+        QTest::newRow("price list") << "Form4" << menu;
+        QTest::newRow("products") << "Form5" << menu;
+        QTest::newRow("recipes") << "Form6" << menu;
+        QTest::newRow("staff") << "Form8" << menu;
+        QTest::newRow("map") << "Form13" << menu;
+        QTest::newRow("add employee") << "Form7" << QStringList{"Form8"};
+        QTest::newRow("edit product") << "Form14" << QStringList{"Form5"};
+        QTest::newRow("edit employee") << "Form15" << QStringList{"Form8"};
+    }
+    void aWindowManagerCloseTakesTheWindowsWayOut()
+    {
+        QFETCH(QString, from);
+        QFETCH(QStringList, visible);
+        QWidget *start = window(from);
+        RecordingScript script;
+        DialogScriptInstaller installed(&script);
+        if (from == "Form13")
+            script.pushButton(Dialogs::Button::Ok); // the failed location lookup
+        const bool dialog = from == "Form7" || from == "Form14" || from == "Form15";
+        if (dialog) {
+            showOnly(window(visible.first()));
+            start->show();
+        } else {
+            showOnly(start);
+        }
+        Form8->ADOQuery1->last();
+        closeFromWindowManager(start);
+        QCOMPARE(visibleWindows(), visible);
+        if (from == "Form3" || from == "Form8")
+            QCOMPARE(Form8->ADOQuery1->recNo(), 1); // the return handler ran whole
+        QVERIFY2(!script.unexpected(), qPrintable(script.report()));
+    }
+
+    // Escape leaves the editing dialogs as their exit or cancel button does:
+    // the dialog goes and nothing typed is stored.
+    void escapeLeavesTheEditingDialogs_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("add employee") << "Form7" << "Form8" << "Edit1";
+        QTest::newRow("edit product") << "Form14" << "Form5" << "Edit1";
+        QTest::newRow("edit employee") << "Form15" << "Form8" << "Edit1";
+    }
+    void escapeLeavesTheEditingDialogs()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, owner);
+        QFETCH(QString, edit);
+        showOnly(window(owner));
+        const QString productsBefore = Form5->ADOQuery1->fieldText(0);
+        const QString staffBefore = Form8->ADOQuery1->fieldText(1);
+        const int staffCount = Form8->ADOQuery1->recordCount();
+        QWidget *w = window(dialog);
+        w->show();
+        auto *box = w->findChild<QLineEdit *>(edit);
+        QVERIFY(box);
+        box->setFocus();
+        box->setText("Изменено");
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(visibleWindows(), QStringList{owner});
+        QCOMPARE(Form5->ADOQuery1->fieldText(0), productsBefore);
+        QCOMPARE(Form8->ADOQuery1->fieldText(1), staffBefore);
+        QCOMPARE(Form8->ADOQuery1->recordCount(), staffCount);
+    }
+
+    void aWindowManagerCloseOfTheMenuAsksAsItsExitButtonDoes()
+    {
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        bool shownModally = false;
+        QTimer::singleShot(0, [&] {
+            shownModally = QApplication::activeModalWidget() == Form16;
+            Form16->sBitBtn1->click();
+        });
+        closeFromWindowManager(Form1);
+        QVERIFY(shownModally);
+        QCOMPARE(visibleWindows(), QStringList{"Form2"});
+    }
+
+    void aWindowManagerCloseOfForm16ExitsAsItsCancelButtonDoes()
+    {
+        QFile music(QString::fromLatin1(kMusicFile));
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.close();
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        QTimer::singleShot(0, [] { closeFromWindowManager(Form16); });
+        Form1->exit->click();
+        QCOMPARE(Form16->result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
+        QCOMPARE(Form2->ComboBox1->count(), 0);
+    }
+
+    // A minimised window has no way back where the desktop has no task bar;
+    // a minimised switch-user dialog locked the menu it blocks.
+    void aMinimisedWindowComesStraightBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("switch user, modal") << "Form16";
+        QTest::newRow("main menu") << "Form1";
+        QTest::newRow("edit product") << "Form14";
+    }
+    void aMinimisedWindowComesStraightBack()
+    {
+        QFETCH(QString, name);
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        QWidget *w = window(name);
+        bool back = false;
+        const auto minimiseAndWatch = [&] {
+            w->setWindowState(Qt::WindowMinimized);
+            QCoreApplication::processEvents();
+            back = w->isVisible() && !(w->windowState() & Qt::WindowMinimized);
+        };
+        if (name == "Form16") {
+            QTimer::singleShot(0, [&] {
+                minimiseAndWatch();
+                Form16->sBitBtn1->click();
+            });
+            Form1->exit->click();
+        } else {
+            w->show();
+            minimiseAndWatch();
+        }
+        QVERIFY(back);
+    }
+
+    // A click on the menu while the switch-user dialog is open (hidden behind
+    // it by the window manager) brings the dialog to the front.
+    void clickingTheBlockedMenuBringsTheDialogBack()
+    {
+        showOnly(Form1);
+        logInAs("Dadad Dava");
+        QWidget *activeAfter = nullptr;
+        QTimer::singleShot(0, [&] {
+            Form1->activateWindow();
+            QCoreApplication::processEvents(); // the activation of the menu
+            QCoreApplication::processEvents(); // the dialog's own
+            activeAfter = QApplication::activeWindow();
+            Form16->sBitBtn1->click();
+        });
+        Form1->exit->click();
+        QCOMPARE(activeAfter, static_cast<QWidget *>(Form16));
     }
 
     void closingASectionWindowOnlyHidesIt()

@@ -5,7 +5,12 @@
 #include "support_httpserver.h"
 #include "toolkit/HttpClient.h"
 
+#include <QMouseEvent>
 #include <QNetworkCookieJar>
+#include <QProcess>
+#include <QSslKey>
+#include <QTemporaryDir>
+#include <qpa/qwindowsysteminterface.h>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
@@ -35,12 +40,19 @@ private slots:
     void bodyDecodedByCharset_data();
     void bodyDecodedByCharset();
     void waitKeepsPainting();
+    void waitTakesNoUserInput();
+    void redirectFromHttps_data();
+    void redirectFromHttps();
+    void hostileReplyEndsTheLookup_data();
+    void hostileReplyEndsTheLookup();
 
 private:
-    static QString errorOf(HttpClient &client, const QUrl &url)
+    static QString errorOf(HttpClient &client, const QUrl &url, QString *body = nullptr)
     {
         try {
-            client.get(url);
+            const QString text = client.get(url);
+            if (body)
+                *body = text;
         } catch (const AppError &error) {
             return error.message();
         }
@@ -337,6 +349,169 @@ void TestLookup::waitKeepsPainting()
     widget.waiting = false;
     QVERIFY(!message.isEmpty());
     QVERIFY2(widget.paintsWhileWaiting > 0, "the window repaints while the request waits");
+}
+
+// A click the user makes while the request is under way waits until the
+// reply is in: the command that asked finishes first. The click is queued as
+// the window system delivers it, before the request starts, so a wait that
+// took user input would take it at its first turn.
+void TestLookup::waitTakesNoUserInput()
+{
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    reply.body = "ok";
+    server.route("/reply", reply);
+
+    struct ClickCounter : QWidget
+    {
+        bool waiting = false;
+        int presses = 0;
+        int pressesWhileWaiting = 0;
+        void mousePressEvent(QMouseEvent *) override
+        {
+            ++presses;
+            if (waiting)
+                ++pressesWhileWaiting;
+        }
+    } widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCoreApplication::processEvents();
+
+    const QPointF local(10, 10);
+    const QPointF global = widget.mapToGlobal(local);
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Async>(widget.windowHandle(), local, global, Qt::LeftButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Async>(widget.windowHandle(), local, global, Qt::NoButton,
+                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
+    HttpClient client;
+    widget.waiting = true;
+    QCOMPARE(client.get(server.url("/reply")), u"ok"_s);
+    widget.waiting = false;
+    QCOMPARE(widget.pressesWhileWaiting, 0);
+    // Not lost: it arrives once the command is done.
+    QTRY_COMPARE(widget.presses, 1);
+}
+
+// A redirect from a protected address to an unprotected one is refused and
+// the unprotected address is never asked; from https to https it is followed.
+void TestLookup::redirectFromHttps_data()
+{
+    QTest::addColumn<bool>("toHttps");
+    QTest::newRow("to http") << false;
+    QTest::newRow("to https") << true;
+}
+
+void TestLookup::redirectFromHttps()
+{
+    QFETCH(bool, toHttps);
+    // A certificate of the test's own for 127.0.0.1, trusted for this test only.
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
+                                 u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
+                                 u"-keyout"_s, dir.filePath(u"key.pem"_s), u"-out"_s, dir.filePath(u"cert.pem"_s)});
+    QVERIFY2(openssl.waitForFinished(60000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+    QFile certFile(dir.filePath(u"cert.pem"_s));
+    QFile keyFile(dir.filePath(u"key.pem"_s));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+    QVERIFY(!certificate.isNull() && !key.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate);
+    tls.setPrivateKey(key);
+    const QSslConfiguration previous = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = previous;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([previous] { QSslConfiguration::setDefaultConfiguration(previous); });
+
+    LocalHttpServer plain;
+    LocalHttpServer secure(&tls);
+    LocalHttpServer::Reply end;
+    end.body = "the end";
+    plain.route("/end", end);
+    secure.route("/end", end);
+    LocalHttpServer::Reply redirect;
+    redirect.status = 302;
+    redirect.reason = "Found";
+    redirect.headers = {{"Location", (toHttps ? secure : plain).url("/end").toEncoded()}};
+    secure.route("/start", redirect);
+
+    HttpClient client;
+    QString body;
+    const QString message = errorOf(client, secure.url("/start"), &body);
+    if (toHttps) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(body, u"the end"_s);
+        return;
+    }
+    QVERIFY2(message.contains(u"с защищённого адреса на незащищённый"_s), qPrintable(message));
+    QVERIFY(!secure.requests().isEmpty());
+    QVERIFY(plain.requests().isEmpty());
+}
+
+// However the server misbehaves, the lookup gives up with a message, holds
+// no more than the cap in memory, and the windows keep painting meanwhile.
+void TestLookup::hostileReplyEndsTheLookup_data()
+{
+    using Endless = LocalHttpServer::Reply::Endless;
+    QTest::addColumn<int>("endless");
+    QTest::addColumn<bool>("announceLength");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("waits"); // until the give-up time
+    const QString tooLarge = u"больше %1 МБ"_s.arg(HttpClient::DefaultMaxReplyBytes / (1024 * 1024));
+    QTest::newRow("endless body, huge length announced") << int(Endless::Body) << true << tooLarge << false;
+    QTest::newRow("endless body, no length") << int(Endless::Body) << false << tooLarge << false;
+    // Qt reads header lines a byte at a time and sets them no bound of its own;
+    // the give-up time bounds them.
+    QTest::newRow("endless headers") << int(Endless::Headers) << false << u"не ответил за 1 с"_s << true;
+    QTest::newRow("slow drip") << int(Endless::Drip) << false << u"не ответил за 1 с"_s << true;
+}
+
+void TestLookup::hostileReplyEndsTheLookup()
+{
+    QFETCH(int, endless);
+    QFETCH(bool, announceLength);
+    QFETCH(QString, message);
+    QFETCH(bool, waits);
+    LocalHttpServer server;
+    LocalHttpServer::Reply hostile;
+    hostile.endless = LocalHttpServer::Reply::Endless(endless);
+    hostile.announceLength = announceLength;
+    server.route("/2.0/?load=package.full&lang=ru-RU", hostile);
+
+    struct PaintCounter : QWidget
+    {
+        bool waiting = false;
+        int paintsWhileWaiting = 0;
+        void paintEvent(QPaintEvent *) override
+        {
+            if (waiting)
+                ++paintsWhileWaiting;
+        }
+    } widget;
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTimer repaint;
+    connect(&repaint, &QTimer::timeout, &widget, [&] { widget.update(); });
+    repaint.start(10);
+
+    HttpClient client;
+    client.setTimeout(1000ms);
+    widget.waiting = true;
+    const QString shown = errorOf(client, LocationLookup::requestUrl(server.host()));
+    widget.waiting = false;
+    QVERIFY2(shown.contains(message), qPrintable(shown));
+    QVERIFY2(shown.size() < 400, qPrintable(shown));
+    if (waits)
+        QVERIFY2(widget.paintsWhileWaiting > 0, "the window repaints while the request waits");
+    // Given up near the cap, not after reading whatever came in the time allowed.
+    QVERIFY2(server.bytesSent() < 4 * HttpClient::DefaultMaxReplyBytes, qPrintable(QString::number(server.bytesSent())));
 }
 
 SDOBNICA_TEST_MAIN(TestLookup)

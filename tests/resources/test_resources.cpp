@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 
 // The windows find their pictures, fonts and music only by resource path, so
@@ -17,6 +19,9 @@ private slots:
     void pictures();
     void fonts_data();
     void fonts();
+    void tahomaBoldHasBoldStrokes();
+    void captionFacesDrawCyrillicAsCyrillic_data();
+    void captionFacesDrawCyrillicAsCyrillic();
     void music();
 };
 
@@ -76,8 +81,9 @@ void TestResources::fonts_data()
     QTest::addColumn<bool>("bold");
 
     QTest::newRow("tahoma") << ":/fonts/tahoma.ttf" << "Tahoma" << false;
+    QTest::newRow("tahoma bold") << ":/fonts/tahomabd.ttf" << "Tahoma" << true;
     QTest::newRow("script") << ":/fonts/script.ttf" << "Chancery Uralic" << false;
-    QTest::newRow("print") << ":/fonts/print.ttf" << "Comfortaa" << true;
+    QTest::newRow("print") << ":/fonts/print.ttf" << "Chancery Uralic Print" << false;
 }
 
 void TestResources::fonts()
@@ -95,11 +101,103 @@ void TestResources::fonts()
     const QRawFont raw(file.readAll(), 24);
     QVERIFY(raw.isValid());
     QCOMPARE(raw.weight() >= QFont::Bold, bold);
+    // Each face travels with its notice and licence text.
+    QFile notice(QStringLiteral(":/fonts/LICENSES.md"));
+    QVERIFY(notice.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString notes = QString::fromUtf8(notice.readAll());
+    const QString row = notes.section(QStringLiteral("`") + path + QStringLiteral("`"), 1).section(QLatin1Char('\n'), 0, 0);
+    QVERIFY2(!row.isEmpty(), qPrintable(path + QStringLiteral(" is not in LICENSES.md")));
+    const QString licence = row.contains(QStringLiteral("LGPL-2.1")) ? QStringLiteral(":/fonts/licenses/LGPL-2.1.txt")
+                            : row.contains(QStringLiteral("GPL-2.0")) ? QStringLiteral(":/fonts/licenses/GPL-2.txt")
+                                                                      : QString();
+    QVERIFY2(!licence.isEmpty() && QFile::exists(licence), qPrintable(row));
     // Every label of the program is Russian; the tenge sign is not needed.
     const QString text = QStringLiteral("«Сдобница» Съешь же ещё этих мягких французских булок, да выпей чаю! "
                                         "ЁЖЗИЙЩЪЫЭЮЯ № 0123456789 тг.");
     for (const QChar ch : text)
         QVERIFY2(ch.isSpace() || raw.supportsCharacter(ch), qPrintable(family + ": " + ch));
+}
+
+namespace {
+QRawFont rawFont(const QString &path, qreal pixelSize)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QRawFont(file.readAll(), pixelSize) : QRawFont();
+}
+// Width of the ink of one character's outline.
+qreal inkWidth(const QRawFont &font, QChar ch)
+{
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString(ch));
+    return glyphs.isEmpty() ? 0 : font.pathForGlyph(glyphs.first()).boundingRect().width();
+}
+} // namespace
+
+// Bold captions are drawn from a bold face, not from regular outlines
+// (Wine's bold Tahoma has regular strokes), and keep Tahoma Bold's widths.
+void TestResources::tahomaBoldHasBoldStrokes()
+{
+    const QRawFont regular = rawFont(QStringLiteral(":/fonts/tahoma.ttf"), 100);
+    const QRawFont bold = rawFont(QStringLiteral(":/fonts/tahomabd.ttf"), 100);
+    QVERIFY(regular.isValid() && bold.isValid());
+    // The stem of «l» and «І» is one stroke wide.
+    for (const QChar stem : {QChar(u'l'), QChar(u'І'), QChar(u'|')}) {
+        const qreal ratio = inkWidth(bold, stem) / inkWidth(regular, stem);
+        QVERIFY2(ratio > 1.3, qPrintable(QStringLiteral("%1: %2").arg(stem).arg(ratio)));
+    }
+}
+
+// The script face of the titles and the menu buttons must draw Cyrillic
+// letters in their own shapes: «д» not as Latin «g», «л» not as Greek «Λ»
+// (italic «т» as «m» and «и» as «u» are the Cyrillic italic forms).
+void TestResources::captionFacesDrawCyrillicAsCyrillic_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Segoe Script") << QStringLiteral("Segoe Script");
+    QTest::newRow("Segoe Print") << QStringLiteral("Segoe Print");
+}
+
+void TestResources::captionFacesDrawCyrillicAsCyrillic()
+{
+    QFETCH(QString, family);
+    QFont font(family);
+    font.setPixelSize(60);
+    const QRawFont raw = QRawFont::fromFont(font);
+    QVERIFY(raw.isValid());
+    // A glyph drawn at the pen position on the baseline, as text draws it.
+    const auto image = [&](QChar ch) {
+        QImage picture(80, 100, QImage::Format_Grayscale8);
+        picture.fill(0);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(ch));
+        if (!glyphs.isEmpty()) {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillPath(raw.pathForGlyph(glyphs.first()).translated(10, 70), Qt::white);
+        }
+        return picture;
+    };
+    const std::pair<QChar, QChar> lookalikes[] = {{u'д', u'g'}, {u'л', u'Λ'}, {u'Д', u'Λ'}};
+    for (const auto &[cyrillic, other] : lookalikes) {
+        QVERIFY2(raw.supportsCharacter(cyrillic), qPrintable(QString(cyrillic)));
+        if (!raw.supportsCharacter(other))
+            continue;
+        const QImage a = image(cyrillic);
+        const QImage b = image(other);
+        int both = 0, either = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const bool inA = qGray(a.pixel(x, y)) > 127;
+                const bool inB = qGray(b.pixel(x, y)) > 127;
+                both += inA && inB;
+                either += inA || inB;
+            }
+        // Two different letters share well under four fifths of their ink.
+        const double shared = either ? double(both) / either : 1.0;
+        QVERIFY2(shared < 0.8, qPrintable(QStringLiteral("%1: «%2» is drawn like «%3» (%4 of the ink shared)")
+                                              .arg(raw.familyName())
+                                              .arg(cyrillic)
+                                              .arg(other)
+                                              .arg(shared, 0, 'f', 2)));
+    }
 }
 
 // The music resource must be a plain MPEG-1 Layer III stream at 192 kbit/s

@@ -73,34 +73,18 @@ private slots:
         QVERIFY(Form3->DBGrid1->drawColumnCell());
     }
 
-    // Price cell painting: the window colour first, then the shared rules with
-    // the threshold 1000.
-    void gridCellsUseTheSalesRules_data()
-    {
-        QTest::addColumn<int>("recNo");
-        QTest::addColumn<double>("price");
-        QTest::addColumn<bool>("bold");
-        QTest::addColumn<QColor>("background");
-        const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
-        QTest::newRow("even, 1000 pale") << 2 << 1000.0 << false << QColor(245, 245, 220);
-        QTest::newRow("even, 1001 bold") << 2 << 1001.0 << true << window;
-        QTest::newRow("odd, stripe over pale") << 3 << 150.0 << false << QColor(205, 133, 63);
-    }
+    // The shared highlighting rules (tested as a table in the catalogue) are
+    // installed on the price column with this window's threshold, 1000.
     void gridCellsUseTheSalesRules()
     {
-        QFETCH(int, recNo);
-        QFETCH(double, price);
-        QFETCH(bool, bold);
-        QFETCH(QColor, background);
         DrawCellInfo cell;
         cell.fieldName = "Цена";
         cell.column = 3;
-        cell.value = price;
-        cell.recNo = recNo;
+        cell.value = 1001.0;
+        cell.recNo = 2;
         DrawSurface surface{QColor(Qt::green), Form3->DBGrid1->font(), QColor(Qt::black)};
         Form3->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.font.bold(), bold);
-        QCOMPARE(surface.background, background);
+        QVERIFY(surface.font.bold());
     }
 
     void addToCart_data()
@@ -201,9 +185,13 @@ private slots:
         QTest::newRow("quantity with blanks") << "Баурсак"
                                               << " x "
                                               << "' x ' is not a valid floating point value";
+        // Said in words rather than as the conversion error of an empty text.
+        const QString noPrice = QStringLiteral("У товара «Без цены» не указана цена, поэтому его нельзя добавить в "
+                                               "покупку. Цену задаёт администратор в разделе «Продукция».");
         QTest::newRow("no price") << "Без цены"
-                                  << "2"
-                                  << "'' is not a valid floating point value";
+                                  << "2" << noPrice;
+        QTest::newRow("no price, no number either") << "Без цены"
+                                                    << "два" << noPrice;
         QTest::newRow("cost beyond range") << "Ювелирный торт"
                                            << "2"
                                            << "Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она "

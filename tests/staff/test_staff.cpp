@@ -7,6 +7,7 @@
 #include "signin/Unit1.h"
 #include "signin/Unit16.h"
 #include "signin/Unit2.h"
+#include "data/Quote.h"
 #include "staff/Employee.h"
 #include "staff/Unit15.h"
 #include "staff/Unit7.h"
@@ -294,37 +295,22 @@ private Q_SLOTS:
         verifyNoPrompts();
     }
 
-    // The staff grid marks salaries against 40000 on Зарплата only.
-    void salaryHighlighting_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("bold");
-        QTest::addColumn<bool>("pale");
-        QTest::newRow("40000 is pale") << "Зарплата" << 40000.0 << false << true;
-        QTest::newRow("40001 is bold") << "Зарплата" << 40001.0 << true << false;
-        QTest::newRow("other column") << "Имя" << 90000.0 << false << false;
-    }
+    // The shared highlighting rules (tested as a table in the catalogue) are
+    // installed on Зарплата with this window's threshold, 40000: at it the
+    // cell is pale, not bold.
     void salaryHighlighting()
     {
-        QFETCH(QString, field);
-        QFETCH(double, value);
-        QFETCH(bool, bold);
-        QFETCH(bool, pale);
         QVERIFY(Form8->DBGrid1->drawColumnCell());
         DrawCellInfo cell;
-        cell.fieldName = field;
-        cell.value = value;
+        cell.fieldName = "Зарплата";
+        cell.value = 40000.0;
         cell.recNo = 2; // an even row: no stripe
         DrawSurface surface;
         surface.background = Qt::white;
         surface.textColor = Qt::black;
         Form8->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.font.bold(), bold);
-        QCOMPARE(surface.background, pale ? QColor(245, 245, 220) : QColor(Qt::white));
-        cell.recNo = 3; // odd rows are striped over the pale colour
-        Form8->DBGrid1->drawColumnCell()(cell, surface);
-        QCOMPARE(surface.background, QColor(205, 133, 63));
+        QVERIFY(!surface.font.bold());
+        QCOMPARE(surface.background, QColor(245, 245, 220));
     }
 
     void surnameSearch_data()
@@ -848,9 +834,15 @@ private Q_SLOTS:
         QTest::newRow("text") << QByteArray("not a picture at all\n") << "Файл «%1» не является рисунком BMP";
         QTest::newRow("empty file") << QByteArray() << "Файл «%1» не является рисунком BMP";
         QTest::newRow("cut-off BMP") << bmp.left(30) << "Файл «%1» не является рисунком BMP";
-        // 2400 x 2400 at 24 bits is about 17.3 MB, a real BMP over the limit.
-        QTest::newRow("over 16 MiB") << bmpBytes(2400, 2400, Qt::blue, QImage::Format_RGB888)
-                                     << "Файл «%1» слишком большой для фото (больше 16 МБ)";
+        // A valid header asking for 10000 x 10000 points: 400 MB in memory,
+        // more than the photo box can decode, however small the file.
+        QByteArray huge = bmpBytes(4, 4, Qt::blue);
+        const qint32 side = 10000;
+        memcpy(huge.data() + 18, &side, 4);
+        memcpy(huge.data() + 22, &side, 4);
+        QTest::newRow("picture too large to show")
+            << huge << "Рисунок в файле «%1» слишком большой для фото (10000 × 10000 точек): рамка фото показывает "
+                       "рисунки, которые занимают в памяти до 128 МБ";
     }
     void photoRefused()
     {
@@ -876,6 +868,34 @@ private Q_SLOTS:
         QCOMPARE(fileRow(3).photo.toByteArray(), kept);
         QCOMPARE(staff()->state(), Dataset::State::Browse);
         QCOMPARE(Form8->DBImage1->picture().size(), QSize(10, 10));
+    }
+
+    // What the photo box can show is what may be stored: a camera-sized BMP
+    // is taken, a file larger than any picture the box can show is not read.
+    void photoSizeLimit()
+    {
+        openStaffWindow();
+        selectKey(3);
+        // 2400 x 2400 at 24 bits is about 17.3 MB.
+        const QByteArray large = bmpBytes(2400, 2400, Qt::blue, QImage::Format_RGB888);
+        m_script->pushText(writeFile(QStringLiteral("large.bmp"), large));
+        Form8->Button4->click();
+        QVERIFY2(m_script->prompts().size() == 1, qPrintable(m_script->report()));
+        QCOMPARE(fileRow(3).photo.toByteArray().size(), large.size());
+        QCOMPARE(Form8->DBImage1->picture().size(), QSize(2400, 2400));
+
+        m_script->clear();
+        const QString path = writeFile(QStringLiteral("enormous.bmp"), bmpBytes(4, 4, Qt::red));
+        QVERIFY(QFile::resize(path, Employee::maxPhotoBytes() + 1)); // sparse: nothing is really written
+        m_script->pushText(path);
+        m_script->pushButton(Button::Ok);
+        Form8->Button4->click();
+        QCOMPARE(m_script->prompts().size(), 2);
+        QCOMPARE(m_script->prompts().last().text,
+                 QStringLiteral("Файл «%1» слишком большой для фото (больше 128 МБ): рамка фото показывает рисунки "
+                                "BMP размером до 128 МБ. Фото не загружено.")
+                     .arg(Quote::elided(QDir::toNativeSeparators(path))));
+        QCOMPARE(fileRow(3).photo.toByteArray().size(), large.size());
     }
 
     void photoFileMissing()

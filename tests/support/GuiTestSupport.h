@@ -19,6 +19,7 @@ void initGui();
 #define SDOBNICA_TEST_MAIN(TestObject)                                                                                 \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        TestSupport::isolateHome();                                                                                    \
         prepareEnvironment(); /* before QApplication, as the program does */                                           \
         QApplication app(argc, argv);                                                                                  \
         TestSupport::initGui();                                                                                        \

@@ -11,6 +11,7 @@
 #define SDOBNICA_PAINT_TEST_MAIN(TestObject)                                                                           \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        TestSupport::isolateHome();                                                                                    \
         QGuiApplication app(argc, argv);                                                                               \
         TestSupport::initCore();                                                                                       \
         registerApplicationFonts();                                                                                    \

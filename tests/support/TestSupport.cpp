@@ -10,6 +10,28 @@
 
 namespace TestSupport {
 
+void isolateHome()
+{
+    // Two test processes of the same name (two suites run at once, from two
+    // checkouts) would otherwise share one cache folder, and one's clean-up
+    // would delete the page the other has just written.
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/sdobnica-test-home-XXXXXX"));
+    if (!home.isValid())
+        qFatal("cannot create a home folder for the test: %s", qPrintable(home.errorString()));
+    // Libraries outside Qt (GStreamer's plugin registry, fontconfig) keep
+    // their caches where they were, so that no test process rebuilds them.
+    const QString realHome = QDir::homePath();
+    const struct
+    {
+        const char *name;
+        const char *folder;
+    } xdg[] = {{"XDG_CACHE_HOME", "/.cache"}, {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"}};
+    for (const auto &variable : xdg)
+        if (!qEnvironmentVariableIsSet(variable.name))
+            qputenv(variable.name, QFile::encodeName(realHome + QLatin1String(variable.folder)));
+    qputenv("HOME", QFile::encodeName(home.path()));
+}
+
 void initCore()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

@@ -10,6 +10,10 @@
 // standard paths, and a temporary working folder holding fresh database files.
 namespace TestSupport {
 
+// Before the application object: a home folder of this test process's own,
+// so that the test-mode standard locations (~/.qttest/...) are never shared
+// with another test process running at the same time.
+void isolateHome();
 void initCore(); // locale, standard paths test mode
 
 // A temporary folder made the current working directory for its lifetime.
@@ -44,6 +48,7 @@ QByteArray fileBytes(const QString &path); // empty when unreadable
 #define SDOBNICA_CORE_TEST_MAIN(TestObject)                                                                            \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        TestSupport::isolateHome();                                                                                    \
         QCoreApplication app(argc, argv);                                                                              \
         TestSupport::initCore();                                                                                       \
         TestObject tc;                                                                                                 \

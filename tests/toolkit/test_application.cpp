@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "data/NumberText.h"
+#include "sales/ReceiptLayout.h"
 #include "toolkit/Application.h"
 
 #include <QApplication>
@@ -25,6 +27,9 @@ private slots:
     void fontSubstitutes_data();
     void fontSubstitutes();
     void browserSandboxAsRoot();
+    void interfaceLocaleFromSystem_data();
+    void interfaceLocaleFromSystem();
+    void setupUnderTheCLocaleUsesRussianConventions();
 };
 
 void TestApplication::initTestCase()
@@ -104,6 +109,40 @@ void TestApplication::browserSandboxAsRoot()
 #else
     QSKIP("the sandbox switch is for Unix root only");
 #endif
+}
+
+void TestApplication::interfaceLocaleFromSystem_data()
+{
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("C") << QStringLiteral("C") << QStringLiteral("ru_RU");
+    QTest::newRow("POSIX") << QStringLiteral("POSIX") << QStringLiteral("ru_RU");
+    QTest::newRow("C.UTF-8") << QStringLiteral("C.UTF-8") << QStringLiteral("ru_RU");
+    QTest::newRow("Russian") << QStringLiteral("ru_RU") << QStringLiteral("ru_RU");
+    QTest::newRow("Kazakh") << QStringLiteral("kk_KZ") << QStringLiteral("kk_KZ");
+    QTest::newRow("English, US") << QStringLiteral("en_US") << QStringLiteral("en_US");
+    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("de_DE");
+}
+
+void TestApplication::interfaceLocaleFromSystem()
+{
+    QFETCH(QString, system);
+    QFETCH(QString, used);
+    QCOMPARE(interfaceLocale(QLocale(system)).name(), used);
+}
+
+// The tests run with LC_ALL=C.UTF-8, as xvfb-run and services do: prices and
+// receipt dates follow Russian conventions, not the C locale's.
+void TestApplication::setupUnderTheCLocaleUsesRussianConventions()
+{
+    if (QLocale::system().language() != QLocale::C)
+        QSKIP("the system locale of this run is not C");
+    QLocale::setDefault(QLocale::c());
+    setupApplication(*qApp);
+    QCOMPARE(NumberText::formatFloat(1050.5), QStringLiteral("1050,5"));
+    QCOMPARE(Receipt::dateTimeLine(QDateTime(QDate(2026, 12, 21), QTime(12, 28, 0))).section(QLatin1Char(' '), -2),
+             QStringLiteral("21.12.2026 12:28:00"));
+    QCOMPARE(QLocale().monthName(12), QStringLiteral("декабря"));
 }
 
 SDOBNICA_TEST_MAIN(TestApplication)

@@ -7,6 +7,7 @@
 #include "toolkit/SpeedButton.h"
 #include "ui_ControlsProbe.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -21,6 +22,9 @@ private slots:
     void dateEmptyPattern();
     void dateTyped_data();
     void dateTyped();
+    void dateEmptyTypesFromTheStart_data();
+    void dateEmptyTypesFromTheStart();
+    void dateFilledKeepsTheClickedPosition();
     void dateSetMaskText_data();
     void dateSetMaskText();
     void gaugeText_data();
@@ -71,6 +75,63 @@ void TestControls::dateTyped()
     edit.setCursorPosition(0);
     QTest::keyClicks(&edit, keys);
     QCOMPARE(edit.maskText(), shown);
+}
+
+// However the focus arrives in an empty date box, the digits typed next fill
+// it from the day on.
+void TestControls::dateEmptyTypesFromTheStart_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("focus set by a command (Enter in the box before)") << QStringLiteral("command");
+    QTest::newRow("Tab") << QStringLiteral("tab");
+    QTest::newRow("click in the middle") << QStringLiteral("middle");
+    QTest::newRow("click at the end") << QStringLiteral("end");
+    QTest::newRow("click again after typing was cleared") << QStringLiteral("again");
+}
+
+void TestControls::dateEmptyTypesFromTheStart()
+{
+    QFETCH(QString, how);
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *edit = new MaskDateEdit(&window);
+    edit->setGeometry(0, 30, 120, 24);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+    // Where a previous visit left the cursor.
+    edit->setCursorPosition(7);
+    if (how == QLatin1String("command")) {
+        edit->setFocus();
+    } else if (how == QLatin1String("tab")) {
+        QTest::keyClick(before, Qt::Key_Tab);
+    } else {
+        if (how == QLatin1String("again")) {
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(60, 12));
+            QTest::keyClicks(edit, QStringLiteral("01"));
+            edit->clearDate();
+        }
+        const QPoint at = how == QLatin1String("end") ? QPoint(115, 12) : QPoint(60, 12);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+    }
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("05112020"));
+    QCOMPARE(edit->maskText(), QStringLiteral("05.11.2020"));
+}
+
+void TestControls::dateFilledKeepsTheClickedPosition()
+{
+    QWidget window;
+    auto *edit = new MaskDateEdit(&window);
+    edit->setGeometry(0, 0, 120, 24);
+    edit->setMaskText(QStringLiteral("12.03.2020"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const QPoint at(60, 12);
+    const int expected = edit->cursorPositionAt(at);
+    QVERIFY(expected > 0);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, at);
+    QCOMPARE(edit->cursorPosition(), expected);
 }
 
 void TestControls::dateSetMaskText_data()

@@ -10,7 +10,8 @@ packages=(
   mdbtools-dev mdbtools
   libpq-dev postgresql
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  xvfb xauth xdotool poppler-utils
+  qt6-base-private-dev openssl
+  xvfb xauth xdotool x11-utils openbox poppler-utils
 )
 
 missing=()
