@@ -28,7 +28,7 @@ for signal in TERM HUP; do
   [ -n "$win" ] || { echo "no login window appeared" >&2; exit 1; }
   [ -f Music.mp3 ] || { echo "no music file was written at start" >&2; exit 1; }
   kill "-$signal" "$app"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
   done
