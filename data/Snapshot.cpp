@@ -50,7 +50,9 @@ private:
     bool m_off = false;
 };
 
-inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool, QByteArray *stored)
+// utf8: the engine guarantees valid UTF-8 (the server checks every text it takes).
+inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool, QByteArray *stored,
+                         bool utf8 = false)
 {
     switch (st.columnKind(column)) {
     case Statement::Kind::Null:
@@ -70,7 +72,7 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
             if (const auto date = DateText::parseExactIso(bytes))
                 return QVariant(*date);
         }
-        if (!StoredText::readsBack(bytes)) {
+        if (!utf8 && !StoredText::readsBack(bytes)) {
             // Kept as stored for the optimistic check; shown as decoded.
             if (stored)
                 *stored = bytes.toByteArray();
@@ -138,7 +140,7 @@ std::shared_ptr<Snapshot> read(Statement &st, int offset, const QString &table, 
         for (int c = 0; c < columns; ++c) {
             // Stored bytes matter only where the record can be written back.
             snap->cells[size_t(c)].push_back(
-                readCell(st, c + offset, snap->types[c], &pools[size_t(c)], offset ? &stored : nullptr));
+                readCell(st, c + offset, snap->types[c], &pools[size_t(c)], offset ? &stored : nullptr, server));
             if (!stored.isNull()) {
                 snap->storedBytes.insert({rowId, c}, stored);
                 stored = QByteArray();
