@@ -72,7 +72,8 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
             if (const auto date = DateText::parseExactIso(bytes))
                 return QVariant(*date);
         }
-        if (!utf8 && !StoredText::readsBack(bytes)) {
+        // A leading byte order mark is valid UTF-8 but lost in decoding.
+        if ((!utf8 || bytes.startsWith("\xef\xbb\xbf")) && !StoredText::readsBack(bytes)) {
             // Kept as stored for the optimistic check; shown as decoded.
             if (stored)
                 *stored = bytes.toByteArray();
