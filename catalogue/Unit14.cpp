@@ -41,6 +41,9 @@ void TForm14::FormShow()
     Edit3->setText(products->fieldText(Schema::kPrice));
     Edit4->setText(products->fieldText(Schema::kInStock));
     loadRadioPair(RadioButton1, RadioButton2, Edit4->text());
+    // A long maker reads from its start, not from its end where setText
+    // leaves the cursor.
+    Edit2->home(false);
 }
 
 void TForm14::SpeedButton1Click()
