@@ -43,6 +43,10 @@ public:
     void rollback() noexcept;
     bool inTransaction() const;
     int changes() const;
+    // Differs from the value the previous call on this connection gave when
+    // another connection or program has committed to the database since;
+    // equal values mean nothing changed in between. Own commits do not count.
+    qint64 dataVersion() { return m_engine->dataVersion(); }
 
     // The table as stored, its record identity and visible columns; an
     // empty name when there is no such table.
@@ -79,6 +83,8 @@ public:
     QString parameterName(int index) const { return m_st->parameterName(index); } // 1-based, ':name'; empty for '?'
     // Null QVariant binds NULL; QDate binds its stored text; ExactAmount an exact decimal.
     void bind(int index, const QVariant &value) { m_st->bind(index, value); } // 1-based
+    // Text exactly as these bytes, which need not be UTF-8 (legacy 8-bit text).
+    void bindText(int index, QByteArrayView bytes) { m_st->bindText(index, bytes); }
     // True while a row is available; false when done. Throws on failure.
     bool step() { return m_st->step(); }
     void reset() { m_st->reset(); }

@@ -7,6 +7,8 @@
 #include "data/Money.h"
 #include "data/NumberText.h"
 #include "data/Quote.h"
+#include "data/ShownText.h"
+#include "data/Snapshot.h"
 #include "data/StatementText.h"
 
 #include <QDate>
@@ -22,99 +24,6 @@ using FieldType = Dataset::FieldType;
 QString quoted(const QString &name)
 {
     return Quote::guillemets(name);
-}
-
-FieldType typeFromDecl(const QString &decl)
-{
-    const QString t = decl.toUpper();
-    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
-        return FieldType::Date;
-    if (t.contains(QLatin1String("INT")))
-        return FieldType::Integer;
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
-        return FieldType::Text;
-    if (t.contains(QLatin1String("BLOB")))
-        return FieldType::Blob;
-    return FieldType::Float; // REAL, FLOAT, DOUBLE, NUMERIC, DECIMAL, MONEY...
-}
-
-FieldType typeFromKind(Statement::Kind kind)
-{
-    switch (kind) {
-    case Statement::Kind::Integer:
-        return FieldType::Integer;
-    case Statement::Kind::Float:
-    case Statement::Kind::Decimal:
-        return FieldType::Float;
-    case Statement::Kind::Blob:
-        return FieldType::Blob;
-    default:
-        return FieldType::Text;
-    }
-}
-
-// Shares the text of repeated short values (makers, vocabularies): one string
-// for the whole column instead of one per record. A column with too many
-// different values stops using it.
-class TextPool
-{
-public:
-    QString get(const char *p, int n)
-    {
-        if (m_off || n > kMaxBytes)
-            return QString::fromUtf8(p, n);
-        const auto it = m_strings.constFind(QByteArray::fromRawData(p, n));
-        if (it != m_strings.constEnd())
-            return *it;
-        QString s = QString::fromUtf8(p, n);
-        if (m_strings.size() >= kMaxEntries) {
-            m_off = true;
-            m_strings.clear();
-        } else {
-            m_strings.insert(QByteArray(p, n), s);
-        }
-        return s;
-    }
-
-private:
-    static constexpr int kMaxBytes = 48;
-    static constexpr int kMaxEntries = 256;
-    QHash<QByteArray, QString> m_strings;
-    bool m_off = false;
-};
-
-inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool = nullptr)
-{
-    switch (st.columnKind(column)) {
-    case Statement::Kind::Null:
-        return {};
-    case Statement::Kind::Integer:
-        return QVariant(st.columnInt64(column));
-    case Statement::Kind::Float:
-        return QVariant(st.columnDouble(column));
-    case Statement::Kind::Text: {
-        int n = 0;
-        const char *p = st.columnUtf8(column, &n);
-        if (type == FieldType::Date) {
-            // Only the exact stored form becomes a date value: anything else
-            // stays text as stored, so it is shown as it is and written back
-            // unchanged by the optimistic check.
-            if (const auto date = DateText::parseExactIso(QByteArrayView(p, n)))
-                return QVariant(*date);
-        }
-        return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
-    }
-    case Statement::Kind::Decimal: {
-        int n = 0;
-        const char *p = st.columnUtf8(column, &n);
-        if (const auto amount = ExactAmount::fromStored(p, n))
-            return QVariant::fromValue(*amount);
-        return QVariant(QString::fromUtf8(p, n)); // beyond 18 digits: kept as the server wrote it
-    }
-    case Statement::Kind::Blob:
-        return QVariant(st.columnBlob(column));
-    }
-    return {};
 }
 
 bool isNumber(const QVariant &v)
@@ -155,9 +64,8 @@ struct Dataset::Private
     bool active = false;
     State state = State::Inactive;
 
-    // Snapshot: one rowid per record (0 when the statement has none) and the
-    // cells column by column, so that a search or filter over one column reads
-    // it in one run of memory.
+    // Columns of the last open (kept when closed) and the records read, shared
+    // with other datasets on the same table until this one changes them.
     QString table;
     QString identity;   // the engine's record identity: rowid, or the server's key column
     QString selectList; // the visible columns
@@ -165,8 +73,7 @@ struct Dataset::Private
     QVector<FieldType> types;
     std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
-    std::vector<qint64> rowIds;
-    std::vector<std::vector<QVariant>> cells;
+    std::shared_ptr<const Snapshot> rows;
 
     // Delivered records while a filter is in force.
     bool viewActive = false;
@@ -182,11 +89,29 @@ struct Dataset::Private
     QString filterText;
     bool filtered = false;
 
-    int rowCount() const { return int(rowIds.size()); }
+    int rowCount() const { return rows ? rows->rowCount() : 0; }
     int delivered() const { return viewActive ? int(view.size()) : rowCount(); }
     int rowOf(int d) const { return viewActive ? view[size_t(d)] : d; }
-    const QVariant &cell(int row, int column) const { return cells[size_t(column)][size_t(row)]; }
-    QVariant &cell(int row, int column) { return cells[size_t(column)][size_t(row)]; }
+    const QVariant &cell(int row, int column) const { return rows->cell(row, column); }
+    qint64 rowIdOf(int row) const { return rows->rowIds[size_t(row)]; }
+
+    // The records to change in place: a shared snapshot is copied first, and
+    // one that only this dataset holds is no longer offered to others.
+    Snapshot &ownRows()
+    {
+        if (rows.use_count() > 1) {
+            auto copy = std::make_shared<Snapshot>(*rows);
+            copy->watch.reset();
+            rows = copy;
+            return *copy;
+        }
+        SharedSnapshots::withdraw(rows.get());
+        // Every snapshot is made non-const (make_shared<Snapshot>) and only
+        // this dataset holds this one.
+        auto &own = const_cast<Snapshot &>(*rows);
+        own.watch.reset();
+        return own;
+    }
 
     Connection &ensureConnection()
     {
@@ -299,67 +224,37 @@ void Dataset::open()
                                               : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
                                                     .arg(info.identity, info.columns,
                                                          StatementText::quoteIdentifier(table));
-    Statement st(conn, readSql);
-    if (table.isEmpty() && !st.isReadOnly())
-        throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
-    d->bindParameters(st);
-
-    const int offset = table.isEmpty() ? 0 : 1;
-    const int columns = st.columnCount() - offset;
-    QStringList names;
-    QVector<FieldType> types;
-    QVector<bool> inferred;
-    std::vector<char> exact;
-    for (int c = 0; c < columns; ++c) {
-        names.append(st.columnName(c + offset));
-        const QString decl = st.columnDeclType(c + offset);
-        types.append(decl.isEmpty() ? FieldType::Text : typeFromDecl(decl));
-        inferred.append(decl.isEmpty());
-        exact.push_back(conn.isServer() && decl == QLatin1String("NUMERIC"));
-    }
-
-    std::vector<qint64> rowIds;
-    std::vector<std::vector<QVariant>> cells(static_cast<size_t>(columns));
-    if (!table.isEmpty()) {
-        // Sized up front: growing a large snapshot would copy it several times.
-        Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + StatementText::quoteIdentifier(table));
-        if (count.step()) {
-            const qint64 n = count.columnInt64(0);
-            rowIds.reserve(size_t(n));
-            for (auto &column : cells)
-                column.reserve(size_t(n));
+    // A whole table unchanged since another dataset (or this one) read it is
+    // taken as it was read; anything else is read now.
+    SharedSnapshots::Ticket ticket;
+    std::shared_ptr<const Snapshot> rows;
+    if (!table.isEmpty())
+        rows = SharedSnapshots::find(conn, d->connectionText, table, &ticket);
+    if (!rows) {
+        Statement st(conn, readSql);
+        if (table.isEmpty() && !st.isReadOnly())
+            throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
+        d->bindParameters(st);
+        qint64 expected = 0;
+        if (!table.isEmpty()) {
+            Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + StatementText::quoteIdentifier(table));
+            if (count.step())
+                expected = count.columnInt64(0);
         }
-    }
-    std::vector<TextPool> pools(static_cast<size_t>(columns));
-    while (st.step()) {
-        rowIds.push_back(offset ? st.columnInt64(0) : 0);
-        for (int c = 0; c < columns; ++c)
-            cells[size_t(c)].push_back(readCell(st, c + offset, types[c], &pools[size_t(c)]));
-    }
-    // Expressions have no declared type: take the first stored value's.
-    for (int c = 0; c < columns; ++c) {
-        if (!inferred[c])
-            continue;
-        for (const QVariant &v : cells[size_t(c)]) {
-            if (!v.isValid())
-                continue;
-            types[c] = v.typeId() == QMetaType::Double     ? FieldType::Float
-                       : v.typeId() == QMetaType::LongLong ? FieldType::Integer
-                       : v.typeId() == QMetaType::QByteArray ? FieldType::Blob
-                                                             : FieldType::Text;
-            break;
-        }
+        auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected, conn.isServer());
+        if (!table.isEmpty())
+            SharedSnapshots::publish(fresh, ticket);
+        rows = std::move(fresh);
     }
 
     d->table = table;
     d->identity = info.identity;
     d->selectList = info.columns;
-    d->names = names;
-    d->types = types;
-    d->exact = std::move(exact);
-    d->columns = columns;
-    d->rowIds = std::move(rowIds);
-    d->cells = std::move(cells);
+    d->names = rows->names;
+    d->types = rows->types;
+    d->exact = rows->exact;
+    d->columns = rows->columns;
+    d->rows = std::move(rows);
     d->active = true;
     d->state = State::Browse;
     d->pending.clear();
@@ -388,10 +283,7 @@ void Dataset::close()
     d->state = State::Inactive;
     d->pending.clear();
     d->pendingSet.clear();
-    d->rowIds.clear();
-    d->rowIds.shrink_to_fit();
-    d->cells.clear();
-    d->cells.shrink_to_fit();
+    d->rows.reset();
     d->view.clear();
     d->viewActive = false;
     d->cursor = -1;
@@ -419,6 +311,12 @@ void Dataset::setActive(bool active)
 
 void Dataset::reload()
 {
+    // Records still current are held through the close, so that open takes
+    // them again instead of reading the table; stale ones go first, so that a
+    // large table is not held twice while it is read again.
+    std::shared_ptr<const Snapshot> kept;
+    if (d->active && d->rows && SharedSnapshots::isCurrent(*d->rows))
+        kept = d->rows;
     close();
     open();
 }
@@ -619,7 +517,7 @@ QVariant Dataset::fieldValue(const QString &name) const
 
 QString Dataset::fieldText(int index) const
 {
-    return displayText(fieldValue(index), d->types[requireFieldIndex(index)]);
+    return ShownText::of(fieldValue(index), d->types[requireFieldIndex(index)]);
 }
 
 QString Dataset::fieldText(const QString &name) const
@@ -659,7 +557,7 @@ QString Dataset::text(int row, int column) const
 {
     if (column < 0 || column >= d->columns)
         return {};
-    return displayText(value(row, column), d->types[column]);
+    return ShownText::of(value(row, column), d->types[column]);
 }
 
 int Dataset::findText(int column, const QString &text, int fromRow) const
@@ -667,19 +565,17 @@ int Dataset::findText(int column, const QString &text, int fromRow) const
     if (!d->active || column < 0 || column >= d->columns)
         return -1;
     const int count = d->delivered();
-    const FieldType type = d->types[column];
-    const QMetaType stringType = QMetaType::fromType<QString>();
-    const std::vector<QVariant> &cells = d->cells[size_t(column)];
-    for (int row = std::max(fromRow, 0); row < count; ++row) {
-        const QVariant &cell = cells[size_t(d->rowOf(row))];
-        if (type == FieldType::Text && cell.metaType() == stringType) {
-            const QString &value = *static_cast<const QString *>(cell.constData());
-            if (value.size() == text.size() && value == text)
+    const ShownText::Matcher matcher(text, d->types[column]);
+    const std::vector<QVariant> &cells = d->rows->cells[size_t(column)];
+    if (!d->viewActive) {
+        for (int row = std::max(fromRow, 0); row < count; ++row)
+            if (matcher.matches(cells[size_t(row)]))
                 return row;
-        } else if (displayText(cell, type) == text) {
-            return row;
-        }
+        return -1;
     }
+    for (int row = std::max(fromRow, 0); row < count; ++row)
+        if (matcher.matches(cells[size_t(d->view[size_t(row)])]))
+            return row;
     return -1;
 }
 
@@ -687,36 +583,12 @@ qint64 Dataset::rowId(int row) const
 {
     if (!d->active || row < 0 || row >= d->delivered() || d->table.isEmpty())
         return -1;
-    return d->rowIds[size_t(d->rowOf(row))];
+    return d->rowIdOf(d->rowOf(row));
 }
 
 QString Dataset::displayText(const QVariant &value, FieldType type)
 {
-    if (!value.isValid())
-        return {};
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return NumberText::formatFloat(value.toDouble());
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-        return type == FieldType::Float ? NumberText::formatFloat(value.toDouble())
-                                        : NumberText::formatInt(value.toLongLong());
-    case QMetaType::QDate:
-        return DateText::toDisplay(value.toDate());
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(value.toByteArray());
-    case QMetaType::QString:
-        if (type == FieldType::Date) {
-            if (const auto date = DateText::parseStored(value.toString()))
-                return DateText::toDisplay(*date);
-        }
-        return value.toString();
-    default:
-        return value.toString();
-    }
+    return ShownText::of(value, type);
 }
 
 // Editing
@@ -807,9 +679,24 @@ void Dataset::setFieldText(const QString &name, const QString &text)
 {
     requireEditing();
     const int i = requireField(name);
-    QVariant v = convertText(name, text); // throws before anything changes
-    d->pending[size_t(i)] = std::move(v);
-    d->pendingSet[size_t(i)] = 1;
+    setPending(i, convertText(name, text)); // converts, or throws before anything changes
+}
+
+void Dataset::setPending(int column, QVariant value)
+{
+    // A cell kept in its legacy 8-bit bytes, set to the very text it shows
+    // (a dialog writes back every field), stays as stored: only a change the
+    // user made is written, as UTF-8.
+    if (d->state == State::Edit && d->cursor >= 0) {
+        const int row = d->rowOf(d->cursor);
+        if (d->rows->bytesOf(row, column) && value == d->cell(row, column)) {
+            d->pending[size_t(column)] = d->cell(row, column);
+            d->pendingSet[size_t(column)] = 0;
+            return;
+        }
+    }
+    d->pending[size_t(column)] = std::move(value);
+    d->pendingSet[size_t(column)] = 1;
 }
 
 void Dataset::setFieldValue(const QString &name, const QVariant &value)
@@ -835,8 +722,7 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
             v = value;
         }
     }
-    d->pending[size_t(i)] = std::move(v);
-    d->pendingSet[size_t(i)] = 1;
+    setPending(i, std::move(v));
 }
 
 void Dataset::clearField(const QString &name)
@@ -872,7 +758,7 @@ bool Dataset::isModified() const
 }
 
 // Reads one record of the table by rowid into a row of cells.
-std::vector<QVariant> Dataset::readRecord(qint64 rowId)
+std::vector<QVariant> Dataset::readRecord(qint64 rowId, QHash<int, QByteArray> *stored)
 {
     Statement st(*d->connection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
                                      .arg(d->identity, d->selectList, StatementText::quoteIdentifier(d->table)));
@@ -881,11 +767,7 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId)
         throw AppError(kConflict);
     if (st.columnCount() - 1 != d->columns)
         throw AppError(QStringLiteral("Структура таблицы %1 изменилась. Откройте данные заново.").arg(quoted(d->table)));
-    std::vector<QVariant> row;
-    row.reserve(size_t(d->columns));
-    for (int c = 0; c < d->columns; ++c)
-        row.push_back(readCell(st, c + 1, d->types[c]));
-    return row;
+    return SnapshotReader::readRow(st, 1, d->types, stored);
 }
 
 // "AND "c" IS ?" for every column: the row must still hold what was read.
@@ -900,9 +782,13 @@ QString Dataset::sameAsReadCondition() const
 
 void Dataset::bindAsRead(Statement &st, int first, int row) const
 {
-    st.bind(first, QVariant(d->rowIds[size_t(row)]));
-    for (int c = 0; c < d->columns; ++c)
-        st.bind(first + 1 + c, d->cell(row, c));
+    st.bind(first, QVariant(d->rowIdOf(row)));
+    for (int c = 0; c < d->columns; ++c) {
+        if (const QByteArray *bytes = d->rows->bytesOf(row, c))
+            st.bindText(first + 1 + c, *bytes);
+        else
+            st.bind(first + 1 + c, d->cell(row, c));
+    }
 }
 
 void Dataset::post()
@@ -918,6 +804,7 @@ void Dataset::post()
         throw AppError(QStringLiteral("Нет текущей записи: изменять нечего."));
 
     std::vector<QVariant> stored;
+    QHash<int, QByteArray> storedBytes;
     qint64 newRowId = 0;
     conn.begin();
     try {
@@ -952,7 +839,7 @@ void Dataset::post()
                 while (st.step()) {
                 }
             }
-            stored = readRecord(newRowId);
+            stored = readRecord(newRowId, &storedBytes);
         } else {
             const int row = d->rowOf(d->cursor);
             QStringList sets;
@@ -969,7 +856,7 @@ void Dataset::post()
             st.step();
             if (conn.changes() == 0)
                 throw AppError(kConflict);
-            stored = readRecord(d->rowIds[size_t(row)]);
+            stored = readRecord(d->rowIdOf(row), &storedBytes);
         }
         conn.commit();
     } catch (...) {
@@ -979,9 +866,12 @@ void Dataset::post()
 
     if (d->state == State::Insert) {
         const int row = d->rowCount();
-        d->rowIds.push_back(newRowId);
+        Snapshot &rows = d->ownRows();
+        rows.rowIds.push_back(newRowId);
         for (int c = 0; c < d->columns; ++c)
-            d->cells[size_t(c)].push_back(std::move(stored[size_t(c)]));
+            rows.cells[size_t(c)].push_back(std::move(stored[size_t(c)]));
+        for (auto it = storedBytes.cbegin(); it != storedBytes.cend(); ++it)
+            rows.storedBytes.insert({newRowId, it.key()}, it.value());
         int deliveredRow = row;
         if (d->viewActive) {
             bool match = false;
@@ -1005,8 +895,14 @@ void Dataset::post()
         Q_EMIT currentChanged(d->cursor);
     } else {
         const int row = d->rowOf(d->cursor);
-        for (int c = 0; c < d->columns; ++c)
-            d->cell(row, c) = std::move(stored[size_t(c)]);
+        Snapshot &rows = d->ownRows();
+        const qint64 rowId = rows.rowIds[size_t(row)];
+        for (int c = 0; c < d->columns; ++c) {
+            rows.cell(row, c) = std::move(stored[size_t(c)]);
+            rows.storedBytes.remove({rowId, c});
+        }
+        for (auto it = storedBytes.cbegin(); it != storedBytes.cend(); ++it)
+            rows.storedBytes.insert({rowId, it.key()}, it.value());
         d->pending.clear();
         d->pendingSet.clear();
         setState(State::Browse);
@@ -1062,8 +958,11 @@ void Dataset::remove()
         throw;
     }
 
-    d->rowIds.erase(d->rowIds.begin() + row);
-    for (auto &column : d->cells)
+    Snapshot &rows = d->ownRows();
+    for (int c = 0; c < d->columns; ++c)
+        rows.storedBytes.remove({rows.rowIds[size_t(row)], c});
+    rows.rowIds.erase(rows.rowIds.begin() + row);
+    for (auto &column : rows.cells)
         column.erase(column.begin() + row);
     if (d->viewActive) {
         d->view.erase(d->view.begin() + d->cursor);
@@ -1082,7 +981,7 @@ qint64 Dataset::currentRowId() const
 {
     if (!d->active || d->state == State::Insert || d->cursor < 0 || d->table.isEmpty())
         return -1;
-    return d->rowIds[size_t(d->rowOf(d->cursor))];
+    return d->rowIdOf(d->rowOf(d->cursor));
 }
 
 bool Dataset::locateRowId(qint64 rowId)
@@ -1090,7 +989,7 @@ bool Dataset::locateRowId(qint64 rowId)
     requireActive();
     const int n = d->delivered();
     for (int i = 0; i < n; ++i) {
-        if (d->rowIds[size_t(d->rowOf(i))] == rowId) {
+        if (d->rowIdOf(d->rowOf(i)) == rowId) {
             checkBrowseMode();
             moveCursor(i);
             d->bof = d->eof = false;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/FieldType.h"
+
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +20,10 @@ class Statement;
 // read, so no read transaction stays open), a current-record cursor, an
 // optional one-column equality filter and a pending insert or edit.
 //
+// Datasets reading the same whole table of the same file share one snapshot
+// while the file is unchanged (data/Snapshot.h): a reload of an unchanged file
+// reads nothing, and a dataset that changes its rows changes its own copy.
+//
 // Every record keeps its engine identity (rowid) so that post and delete hit
 // exactly the record that was read. Both are optimistic: the row in the file
 // must still hold the values it was read with, else AppError and nothing is
@@ -28,7 +36,7 @@ class Dataset final : public QObject
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Insert, Edit };
-    enum class FieldType { Integer, Float, Text, Date, Blob };
+    using FieldType = ::FieldType;
 
     // connectionText: "...;Data Source=<file>;..." resolved against the current
     // working directory when the dataset opens.
@@ -156,7 +164,8 @@ private:
     void setState(State state);
     // Moving away from a pending record posts it when changed, else drops it.
     void checkBrowseMode();
-    std::vector<QVariant> readRecord(qint64 rowId);
+    void setPending(int column, QVariant value);
+    std::vector<QVariant> readRecord(qint64 rowId, QHash<int, QByteArray> *stored);
     QString sameAsReadCondition() const;
     void bindAsRead(Statement &statement, int firstIndex, int row) const;
     FilterValue compileFilter() const;

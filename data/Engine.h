@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -18,6 +19,8 @@ public:
     virtual int parameterCount() const = 0;
     virtual QString parameterName(int index) const = 0; // 1-based, ':name'; empty for '?'
     virtual void bind(int index, const QVariant &value) = 0;
+    // Text exactly as these bytes, which need not be UTF-8 (legacy 8-bit text).
+    virtual void bindText(int index, QByteArrayView bytes) = 0;
     virtual bool step() = 0;
     virtual void reset() = 0;
 
@@ -59,6 +62,10 @@ public:
     virtual void rollback() noexcept = 0;
     virtual bool inTransaction() const = 0;
     virtual int changes() const = 0;
+    // Differs from the previous call's value when another connection or
+    // program has committed since; equal values mean nothing changed in
+    // between. An engine that cannot tell answers a new value every time.
+    virtual qint64 dataVersion() = 0;
 
     // Table names match ignoring the case of Latin letters, as the files' do.
     virtual TableInfo table(const QString &name) = 0;

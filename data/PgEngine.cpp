@@ -266,6 +266,16 @@ public:
         }
     }
 
+    void bindText(int index, QByteArrayView bytes) override
+    {
+        const size_t i = size_t(index - 1);
+        if (index < 1 || i >= m_values.size())
+            return;
+        m_binary[i] = 0;
+        m_null[i] = 0;
+        m_values[i] = bytes.toByteArray();
+    }
+
     bool step() override
     {
         if (m_done)

@@ -30,6 +30,8 @@ public:
     void rollback() noexcept override;
     bool inTransaction() const override;
     int changes() const override { return m_changes; }
+    // Not known here: every answer is new, so nothing read is taken as current.
+    qint64 dataVersion() override { return ++m_versionAsked; }
 
     TableInfo table(const QString &name) override;
     QString sameValue() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
@@ -68,6 +70,7 @@ private:
     pg_conn *m_conn = nullptr;
     bool m_inTransaction = false;
     int m_changes = 0;
+    qint64 m_versionAsked = 0;
     QStringList m_knownNames;
     bool m_namesLoaded = false;
 };

@@ -109,6 +109,14 @@ public:
             m_engine.fail(rc);
     }
 
+    void bindText(int index, QByteArrayView bytes) override
+    {
+        const int rc = sqlite3_bind_text64(m_stmt, index, bytes.isEmpty() ? "" : bytes.data(),
+                                           sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            m_engine.fail(rc);
+    }
+
     bool step() override
     {
         const int rc = sqlite3_step(m_stmt);
@@ -192,7 +200,8 @@ SqliteEngine::SqliteEngine(const QString &file) : m_file(file)
     const QByteArray jetTag = header.mid(4, 15);
     if (jetTag == "Standard Jet DB" || jetTag == "Standard ACE DB")
         throw AppError(QStringLiteral("Файл %1 — база данных Microsoft Access. Программа работает с базами "
-                                      "в своём формате: преобразуйте файл в формат программы.")
+                                      "в своём формате: преобразуйте файл в формат программы (при запуске программы "
+                                      "или командой «sdobnica-db import-access»).")
                            .arg(quoted(m_file)));
     if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
         throw AppError(QStringLiteral("Файл %1 не является базой данных программы.").arg(quoted(m_file)));
@@ -270,6 +279,12 @@ bool SqliteEngine::inTransaction() const
 int SqliteEngine::changes() const
 {
     return sqlite3_changes(m_db);
+}
+
+qint64 SqliteEngine::dataVersion()
+{
+    SqliteStatement st(*this, QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.columnInt64(0) : 0;
 }
 
 qint64 SqliteEngine::lastInsertId() const

@@ -24,6 +24,7 @@ public:
     void rollback() noexcept override;
     bool inTransaction() const override;
     int changes() const override;
+    qint64 dataVersion() override;
 
     TableInfo table(const QString &name) override;
     QString sameValue() const override { return QStringLiteral("IS"); }

@@ -3,11 +3,14 @@
 #include "support_data.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "data/Snapshot.h"
 #include "signin/base/PasswordHash.h"
 #include "tools/dbtool/DbTool.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -34,6 +37,7 @@ class TestDataset : public QObject
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return m_store->scalar(sql, params); }
     QVariantList query(const QString &sql, const QVariantList &params = {}) const { return m_store->query(sql, params); }
     void exec(const QString &sql, const QVariantList &params = {}) const { m_store->exec(sql, params); }
+    QString assortmentFile() const { return m_store->file(Schema::kAssortmentFile); }
 
 private Q_SLOTS:
     void init()
@@ -499,6 +503,170 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldText(Schema::kMadeOn), stored);
         ds.remove();
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 1")).toInt(), 0);
+    }
+
+    // Files converted by other tools hold legacy 8-bit text. Such a record is
+    // shown readably and can be edited and deleted; an untouched field keeps
+    // its bytes, a changed one is written as UTF-8.
+    void legacyEightBitText()
+    {
+        if (Store::onServer())
+            QSKIP("the server holds text as UTF-8 only");
+        const QByteArray maker("\xc1\xf3\xeb\xee\xf7\xed\xe0\xff \xb9" "1"); // "Булочная №1" in Windows-1251
+        const QString makerText = QStringLiteral("Булочная №1");
+        const QString makerOf = QStringLiteral("SELECT typeof(Изготовитель) || ':' || hex(Изготовитель) "
+                                               "FROM Ассортимент WHERE rowid = ?");
+        for (const int row : {1, 2})
+            RawSql::exec(assortmentFile(), QStringLiteral("UPDATE Ассортимент SET Изготовитель = CAST(? AS TEXT) WHERE rowid = ?"),
+                 {maker, row});
+        const QString storedAsRead = QStringLiteral("text:") + QString::fromLatin1(maker.toHex().toUpper());
+        QCOMPARE(RawSql::scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
+
+        Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        ds.open();
+        const int makerColumn = ds.fieldIndex(Schema::kMaker);
+        QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
+        QCOMPARE(ds.findText(makerColumn, makerText, 0), 0);
+
+        // Another field edited, as the edit dialog does it: every field written
+        // back with the text it shows.
+        ds.edit();
+        ds.setFieldText(Schema::kName, QStringLiteral("Слойка"));
+        ds.setFieldText(Schema::kMaker, makerText);
+        ds.post();
+        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT Наименование FROM Ассортимент WHERE rowid = 1")).toString(),
+                 QStringLiteral("Слойка"));
+        QCOMPARE(RawSql::scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
+        QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
+
+        // Edited again after the post re-read it: still the stored bytes.
+        ds.edit();
+        ds.setFieldText(Schema::kPrice, QStringLiteral("99"));
+        ds.post();
+        QCOMPARE(RawSql::scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
+
+        // The legacy field itself changed: written as UTF-8.
+        ds.edit();
+        ds.setFieldText(Schema::kMaker, QStringLiteral("Булочная №2"));
+        ds.post();
+        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1")).toString(),
+                 QStringLiteral("Булочная №2"));
+
+        // The other legacy record can be deleted.
+        ds.setRecNo(2);
+        QCOMPARE(ds.currentRowId(), 2);
+        QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
+        ds.remove();
+        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 2")).toInt(), 0);
+        QCOMPARE(ds.recordCount(), DbTool::demoProductCount() - 1);
+    }
+
+    // Text that begins with a byte order mark loses it when read as UTF-8:
+    // the record must still be editable, and the mark stays.
+    void byteOrderMarkText()
+    {
+        const QString maker = QStringLiteral("\uFEFFЦех");
+        Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        ds.open();
+        const QString name = ds.fieldText(Schema::kName);
+        exec(QStringLiteral("UPDATE Ассортимент SET Изготовитель = ? WHERE Наименование = ?"), {maker, name});
+        ds.reload();
+        QCOMPARE(ds.fieldText(Schema::kName), name);
+        QCOMPARE(ds.fieldText(Schema::kMaker), QStringLiteral("Цех"));
+        ds.edit();
+        ds.setFieldText(Schema::kInStock, Schema::kStockNo);
+        ds.post();
+        QCOMPARE(scalar(QStringLiteral("SELECT В_наличии FROM Ассортимент WHERE Наименование = ?"), {name}).toString(),
+                 Schema::kStockNo);
+        QCOMPARE(scalar(QStringLiteral("SELECT length(Изготовитель) FROM Ассортимент WHERE Наименование = ?"), {name})
+                     .toInt(),
+                 4);
+    }
+
+    // The three assortment datasets hold one snapshot between them while the
+    // file is unchanged; a dataset changing its rows changes its own copy,
+    // and a reload reads again only after the file has changed.
+    void sharedSnapshotFollowsTheFile()
+    {
+        if (Store::onServer())
+            QSKIP("the server's engine does not tell whether its tables changed: every open reads");
+        Dataset sales(Schema::kAssortmentConnection, Schema::kSalesQuery);
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        Dataset products(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        sales.open();
+        prices.open();
+        products.open();
+        Connection probe(Schema::kAssortmentConnection);
+        const auto current = [&] {
+            SharedSnapshots::Ticket ticket;
+            return SharedSnapshots::find(probe, Schema::kAssortmentConnection, Schema::kAssortmentTable, &ticket);
+        };
+        const auto shared = current();
+        QVERIFY(shared);
+        QCOMPARE(shared->rowCount(), DbTool::demoProductCount());
+        prices.reload(); // a fresh read would have been offered in place of the shared one
+        QCOMPARE(current(), shared);
+
+        const int price = products.fieldIndex(Schema::kPrice);
+        const QString before = prices.fieldText(Schema::kPrice);
+        products.edit();
+        products.setFieldText(Schema::kPrice, QStringLiteral("1"));
+        products.post();
+        QCOMPARE(products.fieldText(Schema::kPrice), QStringLiteral("1"));
+        QCOMPARE(prices.fieldText(Schema::kPrice), before); // seen only at the next reload
+        QCOMPARE(sales.text(0, price), before);
+        QCOMPARE(Dataset::displayText(shared->cell(0, price), Dataset::FieldType::Float), before);
+        QVERIFY(!current()); // the file has changed since
+
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("1"));
+        const auto after = current();
+        QVERIFY(after);
+        QVERIFY(after != shared);
+        sales.reload();
+        QCOMPARE(current(), after);
+        QCOMPARE(sales.fieldText(Schema::kPrice), QStringLiteral("1"));
+
+        // Deleting in the product window leaves the others' records alone.
+        products.remove();
+        QCOMPARE(products.recordCount(), DbTool::demoProductCount() - 1);
+        QCOMPARE(sales.recordCount(), DbTool::demoProductCount());
+        QCOMPARE(after->rowCount(), DbTool::demoProductCount());
+    }
+
+    // Another program's change is seen at the next reload even when it leaves
+    // the file's size and time as they were, and a file put in place of the
+    // open one is read too.
+    void changesFromOutsideAreSeen()
+    {
+        if (Store::onServer())
+            QSKIP("a file's own ways of changing");
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        prices.open();
+        const QString file = assortmentFile();
+        const QDateTime time = QFileInfo(file).lastModified();
+
+        RawSql::exec(file, QStringLiteral("UPDATE Ассортимент SET Цена = 2 WHERE rowid = 1"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("2"));
+
+        const QString other = m_store->file(QStringLiteral("restored.mdb"));
+        QVERIFY(QFile::copy(file, other));
+        RawSql::exec(other, QStringLiteral("UPDATE Ассортимент SET Цена = 3 WHERE rowid = 1"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time.addSecs(60), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(other, file));
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("3"));
     }
 
     void parameterisedLookupIsReadOnly()
