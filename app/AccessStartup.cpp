@@ -66,10 +66,10 @@ bool offerConversion()
     const QString text =
         (files.size() == 1 ? QStringLiteral("Файл %1 — база данных Microsoft Access.")
                            : QStringLiteral("Файлы %1 — базы данных Microsoft Access."))
-            .arg(quotedList(files))
-        + QStringLiteral(" Программа работает с базами в своём формате.\n\nПреобразовать сейчас? Исходные файлы "
-                         "сохранятся без изменений как %1.")
-              .arg(quotedList(backups));
+            .arg(quotedList(files)) +
+        QStringLiteral(" Программа работает с базами в своём формате.\n\nПреобразовать сейчас? Исходные файлы "
+                       "сохранятся без изменений как %1.")
+            .arg(quotedList(backups));
     if (Dialogs::confirm(text) != Dialogs::Button::Yes)
         return false;
 

@@ -59,8 +59,14 @@ QByteArray record(const QString &name, const QString &maker, const QString &stoc
     return r;
 }
 
-quint32 le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 le16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 le16(const QByteArray &b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
 
 QByteArray bigAssortment(const QString &fixture)
 {
@@ -105,9 +111,9 @@ QByteArray bigAssortment(const QString &fixture)
         used = 0;
     };
     for (int i = 3; i < kRows; ++i) {
-        const QByteArray r = record(QStringLiteral("Торт «Наполеон» %1").arg(i), makers[i % makers.size()],
-                                    i % 7 ? QStringLiteral("Есть") : QStringLiteral("Нету"), 44000 + i % 1500,
-                                    100 + (i % 5000) / 4.0);
+        const QByteArray r =
+            record(QStringLiteral("Торт «Наполеон» %1").arg(i), makers[i % makers.size()],
+                   i % 7 ? QStringLiteral("Есть") : QStringLiteral("Нету"), 44000 + i % 1500, 100 + (i % 5000) / 4.0);
         if (onPage && 14 + 2 * (onPage + 1) + used + r.size() > kPage)
             flush();
         if (!onPage) {

@@ -35,25 +35,37 @@ void TForm14::FormShow()
     Edit1->setFocus();
     Dataset *products = Form5->ADOQuery1;
     m_rowId = products->currentRowId();
-    Edit1->setText(products->fieldText(Schema::kName));
-    Edit2->setText(products->fieldText(Schema::kMaker));
-    sDateEdit1->setMaskText(products->fieldText(Schema::kMadeOn));
-    Edit3->setText(products->fieldText(Schema::kPrice));
+    m_loaded.clear();
+    m_loaded.load(Schema::kName, Edit1, products->fieldText(Schema::kName));
+    m_loaded.load(Schema::kMaker, Edit2, products->fieldText(Schema::kMaker));
+    m_loaded.load(Schema::kMadeOn, sDateEdit1, products->fieldText(Schema::kMadeOn));
+    m_loaded.load(Schema::kPrice, Edit3, products->fieldText(Schema::kPrice));
     Edit4->setText(products->fieldText(Schema::kInStock));
     loadRadioPair(RadioButton1, RadioButton2, Edit4->text());
+    const QString cut = m_loaded.cutWarning({{Schema::kName, QStringLiteral("Наименование")},
+                                             {Schema::kMaker, QStringLiteral("Изготовитель")},
+                                             {Schema::kPrice, QStringLiteral("Цена")}});
+    if (!cut.isEmpty())
+        Dialogs::warning(cut);
 }
 
 void TForm14::SpeedButton1Click()
 {
     Dataset *products = Form5->ADOQuery1;
     const QString stock = radioPairValue(RadioButton1, RadioButton2);
-    const QList<std::pair<QString, QString>> values{
+    const QList<std::pair<QString, QString>> typed{
         {Schema::kName, Edit1->text()},
         {Schema::kMaker, Edit2->text()},
         {Schema::kMadeOn, sDateEdit1->maskText()},
         {Schema::kInStock, stock},
         {Schema::kPrice, Edit3->text()},
     };
+    // Only what the user changed is written; the rest stays as stored. The
+    // stock always follows the radio pair, as the pair is all the dialog shows.
+    QList<std::pair<QString, QString>> values;
+    for (const auto &value : typed)
+        if (value.first == Schema::kInStock || m_loaded.changed(value.first, value.second))
+            values.append(value);
     for (const auto &[field, text] : values)
         products->convertText(field, text);
     if (m_rowId < 0 || !products->locateRowId(m_rowId)) {

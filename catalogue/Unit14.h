@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/Form.h"
+#include "toolkit/LoadedText.h"
 #include "ui_Unit14.h"
 
 // Edit-product dialog. It stays bound to the product it loaded, whatever the
@@ -23,6 +24,7 @@ protected:
 
 private:
     qint64 m_rowId = -1;
+    LoadedText m_loaded;
 };
 
 extern TForm14 *Form14;

@@ -200,7 +200,8 @@ SqliteEngine::SqliteEngine(const QString &file) : m_file(file)
     const QByteArray jetTag = header.mid(4, 15);
     if (jetTag == "Standard Jet DB" || jetTag == "Standard ACE DB")
         throw AppError(QStringLiteral("Файл %1 — база данных Microsoft Access. Программа работает с базами "
-                                      "в своём формате: преобразуйте файл в формат программы.")
+                                      "в своём формате: преобразуйте файл в формат программы (при запуске программы "
+                                      "или командой «sdobnica-db import-access»).")
                            .arg(quoted(m_file)));
     if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
         throw AppError(QStringLiteral("Файл %1 не является базой данных программы.").arg(quoted(m_file)));

@@ -27,11 +27,17 @@ void checkValues(const Dataset &staff, const Values &values)
 
 void setValues(Dataset &staff, const Values &values)
 {
-    staff.setFieldText(Schema::kSurname, values.surname);
-    staff.setFieldText(Schema::kFirstName, values.firstName);
-    staff.setFieldText(Schema::kBirthDate, values.birthDate);
-    staff.setFieldText(Schema::kSex, values.sex);
-    staff.setFieldText(Schema::kSalary, values.salary);
+    for (const auto &[field, text] : fields(values))
+        staff.setFieldText(field, text);
+}
+
+QList<std::pair<QString, QString>> fields(const Values &values)
+{
+    return {{Schema::kSurname, values.surname},
+            {Schema::kFirstName, values.firstName},
+            {Schema::kBirthDate, values.birthDate},
+            {Schema::kSex, values.sex},
+            {Schema::kSalary, values.salary}};
 }
 
 bool hasCurrent(const Dataset &staff)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class Dataset;
@@ -25,6 +26,8 @@ struct Values
 void checkValues(const Dataset &staff, const Values &values);
 // Sets the five columns of the pending record, in the dialogs' order.
 void setValues(Dataset &staff, const Values &values);
+// The five values with their columns, in that order.
+QList<std::pair<QString, QString>> fields(const Values &values);
 
 // The staff dataset has a current employee to work on (not an empty list, not
 // a record being inserted).

@@ -33,6 +33,7 @@ void TForm15::FormShow()
     const Dataset *staff = Form8->ADOQuery1;
     // The dialog stays bound to this employee even if the grid moves on.
     m_rowId = Employee::hasCurrent(*staff) ? staff->currentRowId() : -1;
+    m_loaded.clear();
     if (m_rowId < 0) {
         Edit1->clear();
         Edit2->clear();
@@ -41,16 +42,20 @@ void TForm15::FormShow()
         Edit4->clear();
         return;
     }
-    Edit1->setText(staff->fieldText(Schema::kSurname));
-    Edit2->setText(staff->fieldText(Schema::kFirstName));
+    m_loaded.load(Schema::kSurname, Edit1, staff->fieldText(Schema::kSurname));
+    m_loaded.load(Schema::kFirstName, Edit2, staff->fieldText(Schema::kFirstName));
     const QString born = staff->fieldText(Schema::kBirthDate);
     if (born.isEmpty())
         sDateEdit1->clearDate();
-    else
-        sDateEdit1->setMaskText(born);
-    Edit3->setText(staff->fieldText(Schema::kSalary));
+    m_loaded.load(Schema::kBirthDate, sDateEdit1, born.isEmpty() ? sDateEdit1->maskText() : born);
+    m_loaded.load(Schema::kSalary, Edit3, staff->fieldText(Schema::kSalary));
     Edit4->setText(staff->fieldText(Schema::kSex));
     loadRadioPair(RadioButton1, RadioButton2, Edit4->text());
+    const QString cut = m_loaded.cutWarning({{Schema::kSurname, QStringLiteral("Фамилия")},
+                                             {Schema::kFirstName, QStringLiteral("Имя")},
+                                             {Schema::kSalary, QStringLiteral("Зарплата")}});
+    if (!cut.isEmpty())
+        Dialogs::warning(cut);
 }
 
 Employee::Values TForm15::values() const
@@ -66,15 +71,22 @@ void TForm15::SpeedButton1Click()
         Dialogs::warning(Employee::kNoEmployee);
         return;
     }
-    const Employee::Values typed = values();
+    // Only what the user changed is written; the rest stays as stored. The sex
+    // always follows the radio pair, as the pair is all the dialog shows.
+    QList<std::pair<QString, QString>> changed;
+    for (const auto &value : Employee::fields(values()))
+        if (value.first == Schema::kSex || m_loaded.changed(value.first, value.second))
+            changed.append(value);
     // Everything is converted first: a bad date or salary starts no edit.
-    Employee::checkValues(*staff, typed);
+    for (const auto &[field, text] : changed)
+        staff->convertText(field, text);
     if (!staff->locateRowId(m_rowId)) {
         Dialogs::warning(kEmployeeGone);
         return;
     }
     staff->edit();
-    Employee::setValues(*staff, typed);
+    for (const auto &[field, text] : changed)
+        staff->setFieldText(field, text);
     staff->postOrCancel();
     close();
 }

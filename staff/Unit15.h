@@ -2,6 +2,7 @@
 
 #include "staff/Employee.h"
 #include "toolkit/Form.h"
+#include "toolkit/LoadedText.h"
 #include "ui_Unit15.h"
 
 class TForm15 : public Form, public Ui::TForm15
@@ -29,6 +30,7 @@ protected:
 
 private:
     qint64 m_rowId = -1;
+    LoadedText m_loaded;
 };
 
 extern TForm15 *Form15;

@@ -95,8 +95,8 @@ bool accepts(Role role, Jet::Type type)
     case Role::Date: // a text column holding day.month.year is read by the program as well
         return type == T::DateTime || type == T::Text || type == T::Memo;
     case Role::Money:
-        return type == T::Currency || type == T::Double || type == T::Single || type == T::Byte
-               || type == T::Integer || type == T::LongInteger || type == T::Numeric;
+        return type == T::Currency || type == T::Double || type == T::Single || type == T::Byte || type == T::Integer ||
+               type == T::LongInteger || type == T::Numeric;
     case Role::Picture:
         return type == T::Ole || type == T::Binary;
     }
@@ -458,8 +458,9 @@ private:
         }
         const JetValues::DateTime dt = JetValues::dateTime(v.real);
         if (!dt.date.isValid()) {
-            inexact(record, column,
-                    QStringLiteral("значение %1 не является датой, сохранено пустое").arg(JetValues::doubleText(v.real)));
+            inexact(
+                record, column,
+                QStringLiteral("значение %1 не является датой, сохранено пустое").arg(JetValues::doubleText(v.real)));
             sqlite3_bind_null(st, i);
             return;
         }
@@ -586,8 +587,8 @@ private:
                         bindText(insert.st, at, v.text);
                     else
                         sqlite3_bind_null(insert.st, at);
-                    if (s.column == passwordColumn && staff && v.kind == Jet::Value::Kind::Text && !v.text.isEmpty()
-                        && !v.text.startsWith(QLatin1String("pbkdf2-sha256$")))
+                    if (s.column == passwordColumn && staff && v.kind == Jet::Value::Kind::Text && !v.text.isEmpty() &&
+                        !v.text.startsWith(QLatin1String("pbkdf2-sha256$")))
                         ++m_result.plainPasswords;
                     break;
                 case Role::Date:
@@ -721,8 +722,7 @@ bool replaceFile(const QString &from, const QString &to)
 #ifdef Q_OS_WIN
     return MoveFileExW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(from).utf16()),
                        reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(to).utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-           != 0;
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
@@ -853,8 +853,8 @@ QString Result::summary(int maxValueLines) const
             lines << QStringLiteral("  Все значения перенесены точно.");
         } else {
             lines << QStringLiteral("  Перенесено не точно (%1):").arg(t.inexact.size());
-            const qsizetype shown = maxValueLines > 0 ? std::min<qsizetype>(maxValueLines, t.inexact.size())
-                                                      : t.inexact.size();
+            const qsizetype shown =
+                maxValueLines > 0 ? std::min<qsizetype>(maxValueLines, t.inexact.size()) : t.inexact.size();
             for (qsizetype i = 0; i < shown; ++i)
                 lines << QStringLiteral("    ") + t.inexact[i];
             if (shown < t.inexact.size())

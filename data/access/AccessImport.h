@@ -29,8 +29,8 @@ public:
 
 struct TableResult
 {
-    QString file;        // "sotr.mdb"
-    QString table;       // "Sotr"
+    QString file;  // "sotr.mdb"
+    QString table; // "Sotr"
     qint64 rows = 0;
     QStringList inexact; // every value not carried over exactly, one line each
     QStringList notes;   // columns and tables kept or left behind

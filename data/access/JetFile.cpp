@@ -126,7 +126,8 @@ MdbHandle *openHandle(const QString &path, int jet3CodePage = 0)
     ScopedVariable target("MDBICONV", "UTF-8");
     std::unique_ptr<ScopedVariable> jet3;
     if (jet3CodePage)
-        jet3 = std::make_unique<ScopedVariable>("MDB_JET3_CHARSET", QByteArray("CP") + QByteArray::number(jet3CodePage));
+        jet3 =
+            std::make_unique<ScopedVariable>("MDB_JET3_CHARSET", QByteArray("CP") + QByteArray::number(jet3CodePage));
     return mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
 }
 
@@ -164,8 +165,8 @@ File::File(const QString &path) : m_path(path), m_handle(std::make_unique<Handle
                                .arg(fileLabel(path)));
     }
     if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
-        throw AppError(QStringLiteral("Файл %1 повреждён: не удалось прочитать список его таблиц.")
-                           .arg(fileLabel(path)));
+        throw AppError(
+            QStringLiteral("Файл %1 повреждён: не удалось прочитать список его таблиц.").arg(fileLabel(path)));
 }
 
 File::~File() = default;
@@ -351,8 +352,8 @@ QByteArray Table::longValue(int start, int size, int column) const
         void *buf = nullptr;
         int rowStart = 0;
         size_t rowSize = 0;
-        if (pageRow == 0 || pages > 1'000'000 || mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &rowSize) != 0
-            || rowSize < 4)
+        if (pageRow == 0 || pages > 1'000'000 || mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &rowSize) != 0 ||
+            rowSize < 4)
             valueDamaged();
         const char *row = static_cast<const char *>(buf) + rowStart;
         pageRow = qint32(mdb_get_int32(const_cast<char *>(row), 0));

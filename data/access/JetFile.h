@@ -15,8 +15,23 @@
 // missing one.
 namespace Jet {
 
-enum class Type { Bool, Byte, Integer, LongInteger, Currency, Single, Double, DateTime, Binary, Text, Ole, Memo,
-                  Guid, Numeric, Other };
+enum class Type {
+    Bool,
+    Byte,
+    Integer,
+    LongInteger,
+    Currency,
+    Single,
+    Double,
+    DateTime,
+    Binary,
+    Text,
+    Ole,
+    Memo,
+    Guid,
+    Numeric,
+    Other
+};
 
 struct Column
 {

@@ -15,14 +15,14 @@ namespace JetValues {
 // (-1.25 is 1899-12-29 06:00).
 struct DateTime
 {
-    QDate date;             // invalid when the day count is outside the calendar
-    int secondsOfDay = 0;   // 0 .. 86399
+    QDate date;           // invalid when the day count is outside the calendar
+    int secondsOfDay = 0; // 0 .. 86399
 };
 DateTime dateTime(double days);
 
 // Currency: a 64-bit count of ten-thousandths.
-QString currencyText(std::int64_t scaled);      // exact decimal, "-0.0001"
-double currencyValue(std::int64_t scaled);      // the nearest double
+QString currencyText(std::int64_t scaled); // exact decimal, "-0.0001"
+double currencyValue(std::int64_t scaled); // the nearest double
 // True when the double reads back as the same currency value.
 bool currencyExact(std::int64_t scaled, double value);
 // Shortest text that reads back as the same double, with a point: "0.3".
@@ -43,8 +43,8 @@ struct Picture
 {
     enum class Form { Raw, Unwrapped, WrappedWithoutBitmap };
     Form form = Form::Raw;
-    QByteArray bytes;       // the BMP for Unwrapped, else the stored bytes
-    QString oleClass;       // the OLE class of a wrapped object ("PBrush", "Package")
+    QByteArray bytes; // the BMP for Unwrapped, else the stored bytes
+    QString oleClass; // the OLE class of a wrapped object ("PBrush", "Package")
 };
 Picture picture(const QByteArray &stored);
 

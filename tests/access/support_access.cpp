@@ -27,8 +27,8 @@ QMap<QString, QString> fingerprint(const QString &dir)
 {
     QMap<QString, QString> out;
     const QDir d(dir);
-    for (const QFileInfo &info : d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs
-                                                 | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &info :
+         d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(info.filePath());
         QByteArray hash = "unreadable";
         if (f.open(QIODevice::ReadOnly))
@@ -131,8 +131,8 @@ QList<QVariantMap> programRows(const QString &file, const QString &table, const 
                     break;
                 case SQLITE_BLOB: {
                     const int n = sqlite3_column_bytes(st, c);
-                    row[name] = n ? QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), n)
-                                  : QByteArray("", 0);
+                    row[name] =
+                        n ? QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), n) : QByteArray("", 0);
                     break;
                 }
                 default:

@@ -77,8 +77,8 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(file("sotr.mdb")).permissions(), QFileInfo(file("sotr.access.mdb")).permissions());
         QCOMPARE(fingerprint(dir()).keys(), (QStringList{"sotr.access.mdb", "sotr.mdb"})); // nothing left aside
 
-        QCOMPARE(programColumns(file("sotr.mdb"), "Sotr"),
-                 (QStringList{"№", "Фамилия", "Имя", "Дата_рождения", "Пол", "Зарплата", "Пароль", "Фото", "Примечание"}));
+        QCOMPARE(programColumns(file("sotr.mdb"), "Sotr"), (QStringList{"№", "Фамилия", "Имя", "Дата_рождения", "Пол",
+                                                                        "Зарплата", "Пароль", "Фото", "Примечание"}));
         const QList<QVariantMap> rows = programRows(file("sotr.mdb"), "Sotr", "rowid");
         QCOMPARE(rows.size(), jet.size());
         for (int i = 0; i < rows.size(); ++i) {
@@ -120,11 +120,12 @@ private Q_SLOTS:
         const AccessImport::TableResult &t = result.tables.value(0);
         QCOMPARE(t.rows, qint64(5));
         QCOMPARE(t.plainPasswords, 4);
-        QCOMPARE(t.inexact,
-                 (QStringList{"№ 4, Дата_рождения: 02.01.1975 13:45:30 — время суток отброшено, сохранено 02.01.1975.",
-                              "№ 4, Зарплата: 922337203685477.5807 не помещается в число точно, сохранено "
-                              "922337203685477.6.",
-                              "№ 5, Дата_рождения: 15.06.1850 12:00:00 — время суток отброшено, сохранено 15.06.1850."}));
+        QCOMPARE(
+            t.inexact,
+            (QStringList{"№ 4, Дата_рождения: 02.01.1975 13:45:30 — время суток отброшено, сохранено 02.01.1975.",
+                         "№ 4, Зарплата: 922337203685477.5807 не помещается в число точно, сохранено "
+                         "922337203685477.6.",
+                         "№ 5, Дата_рождения: 15.06.1850 12:00:00 — время суток отброшено, сохранено 15.06.1850."}));
         const QString summary = result.summary();
         QVERIFY(summary.contains("«Примечание»"));
         QVERIFY(summary.contains("sdobnica-db set-password"));
@@ -195,7 +196,8 @@ private Q_SLOTS:
         QImage image;
         QVERIFY(image.loadFromData(photo, "BMP"));
         QCOMPARE(image.size(), QSize(16, 56));
-        QVERIFY(result.tables.value(0).inexact.value(0).startsWith("№ 2, Фото: рисунок BMP извлечён из объекта OLE «PBrush»"));
+        QVERIFY(result.tables.value(0).inexact.value(0).startsWith(
+            "№ 2, Фото: рисунок BMP извлечён из объекта OLE «PBrush»"));
     }
 
     void oneAccessFileAloneIsConvertedAndTheProgramFileLeftAlone()
@@ -301,7 +303,8 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(60000));
         const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         if (p.exitCode() != 0 && lines.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("no mount namespace here: ") + QString::fromUtf8(p.readAllStandardError())));
+            QSKIP(
+                qPrintable(QStringLiteral("no mount namespace here: ") + QString::fromUtf8(p.readAllStandardError())));
         QCOMPARE(lines.value(0), QStringLiteral("1"));
         QVERIFY2(lines.value(1).startsWith("Недостаточно места на диске для нового файла «sotr.mdb»"),
                  qPrintable(lines.join(u'\n')));

@@ -37,14 +37,14 @@ class JetValuesTest : public QObject
         qToLittleEndian<quint16>(quint16(20 + name.size() + 1 + cls.size() + 1), header.data() + 2);
         qToLittleEndian<quint32>(2, header.data() + 4);
         header += name + '\0' + cls + '\0';
-        return header + le32(0x0501) + le32(2) + oleString(oleClass) + oleString("") + oleString("")
-               + le32(quint32(native.size())) + native + le32(0x0501) + le32(0);
+        return header + le32(0x0501) + le32(2) + oleString(oleClass) + oleString("") + oleString("") +
+               le32(quint32(native.size())) + native + le32(0x0501) + le32(0);
     }
     // The OLE Packager's native data holding one file.
     static QByteArray package(const QByteArray &file)
     {
-        QByteArray p = QByteArray("\x02\x00", 2) + "photo.bmp" + '\0' + "C:\\photo.bmp" + '\0'
-                       + QByteArray("\x00\x00\x03\x00", 4);
+        QByteArray p =
+            QByteArray("\x02\x00", 2) + "photo.bmp" + '\0' + "C:\\photo.bmp" + '\0' + QByteArray("\x00\x00\x03\x00", 4);
         const QByteArray temp = "C:\\TEMP\\photo.bmp";
         p += le32(quint32(temp.size() + 1)) + temp + '\0';
         return p + le32(quint32(file.size())) + file;
@@ -92,8 +92,7 @@ private Q_SLOTS:
         QTest::newRow("salary") << qint64(450005000) << "45000.5" << true;
         QTest::newRow("four decimals") << qint64(520001234) << "52000.1234" << true;
         QTest::newRow("smallest step, negative") << qint64(-1) << "-0.0001" << true;
-        QTest::newRow("largest a double still tells apart")
-            << qint64(9007199254740991) << "900719925474.0991" << true;
+        QTest::newRow("largest a double still tells apart") << qint64(9007199254740991) << "900719925474.0991" << true;
         QTest::newRow("maximal") << std::numeric_limits<qint64>::max() << "922337203685477.5807" << false;
         QTest::newRow("minimal") << std::numeric_limits<qint64>::min() << "-922337203685477.5808" << false;
     }
@@ -118,7 +117,11 @@ private Q_SLOTS:
         QTest::newRow("compressed") << QByteArray("\xff\xfeSmith", 7) << "Smith";
         QTest::newRow("compressed Latin-1") << QByteArray("\xff\xfe\xc4\xd6\xdc", 5) << "ÄÖÜ";
         // A zero byte switches between one byte and two per character.
-        QTest::newRow("mixed") << QByteArray("\xff\xfe" "ab\x00\x16\x04\x00" "c", 9) << "abЖc";
+        QTest::newRow("mixed") << QByteArray("\xff\xfe"
+                                             "ab\x00\x16\x04\x00"
+                                             "c",
+                                             9)
+                               << "abЖc";
         QTest::newRow("empty") << QByteArray() << "";
         QTest::newRow("compressed empty") << QByteArray("\xff\xfe", 2) << "";
     }
@@ -170,8 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("oleClass");
         const QByteArray bmp = bitmap(70);
         QTest::newRow("raw BMP") << bmp << int(F::Raw) << bmp << "";
-        QTest::newRow("raw JPEG-like bytes") << QByteArray("\xff\xd8\xff\xe0 data") << int(F::Raw)
-                                             << QByteArray("\xff\xd8\xff\xe0 data") << "";
+        QTest::newRow("raw JPEG-like bytes")
+            << QByteArray("\xff\xd8\xff\xe0 data") << int(F::Raw) << QByteArray("\xff\xd8\xff\xe0 data") << "";
         QTest::newRow("empty") << QByteArray() << int(F::Raw) << QByteArray() << "";
         QTest::newRow("Paintbrush object") << accessObject("PBrush", bmp) << int(F::Unwrapped) << bmp << "PBrush";
         QTest::newRow("packaged file") << accessObject("Package", package(bmp)) << int(F::Unwrapped) << bmp

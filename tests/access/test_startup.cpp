@@ -1,5 +1,5 @@
-#include "GuiTestSupport.h"
 #include "DialogScript.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "support_access.h"
 

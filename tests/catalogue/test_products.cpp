@@ -289,6 +289,48 @@ private Q_SLOTS:
         QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kName), QStringLiteral("Торт"));
     }
 
+    // "Применить" writes back only what the user changed: an untouched field
+    // keeps its stored value exactly, and one its box cannot hold in full is
+    // refused for editing with a message and carried through whole.
+    void untouchedFieldsAreCarriedThroughUnchanged()
+    {
+        const QString longName = QStringLiteral("Торт ") + QString(40000, u'я');
+        const double price = 0.1 + 0.2; // shown as "0,3", stored as 0.30000000000000004
+        RawSql::exec(Schema::kAssortmentFile,
+                     QStringLiteral("UPDATE Ассортимент SET Наименование = ?, Цена = ?, Дата_изготовления = "
+                                    "'02.12.2026' WHERE rowid = 2"),
+                     {longName, price});
+        Form5->ADOQuery1->reload();
+        Form5->ADOQuery1->setRecNo(2);
+        m_fixture->script().pushButton(Button::Ok);
+        Form5->DBGrid1DblClick();
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
+        const Dialogs::Prompt warning = m_fixture->script().lastPrompt();
+        QCOMPARE(warning.kind, Dialogs::Kind::Warning);
+        QVERIFY2(warning.text.contains(QStringLiteral("«Наименование»")), qPrintable(warning.text));
+        QVERIFY2(warning.text.contains(QLocale(QLocale::Russian).toString(32767)), qPrintable(warning.text));
+        QVERIFY(Form14->Edit1->isReadOnly());
+        QVERIFY(!Form14->Edit2->isReadOnly());
+
+        Form14->Edit2->setText("Новый изготовитель");
+        Form14->SpeedButton1->click();
+        QVERIFY(!Form14->isVisible());
+        const auto stored = [](const char *column) {
+            return RawSql::scalar(Schema::kAssortmentFile,
+                                  QStringLiteral("SELECT %1 FROM Ассортимент WHERE rowid = 2").arg(QString::fromUtf8(column)));
+        };
+        QCOMPARE(stored("Наименование").toString(), longName);
+        QCOMPARE(stored("Цена").toDouble(), price);
+        QCOMPARE(stored("Дата_изготовления").toString(), QStringLiteral("02.12.2026"));
+        QCOMPARE(stored("Изготовитель").toString(), QStringLiteral("Новый изготовитель"));
+
+        // The next product fits its boxes again: nothing stays locked.
+        Form5->ADOQuery1->setRecNo(1);
+        Form5->DBGrid1DblClick();
+        QVERIFY(!Form14->Edit1->isReadOnly());
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
+    }
+
     void changesReachTheOtherWindowsAtTheirNextShow()
     {
         fillEntryRow("Круассан", "Сдобница", "06.12.2026");

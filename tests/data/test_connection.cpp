@@ -85,7 +85,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
         const QString access = QStringLiteral("Файл «sotr.mdb» — база данных Microsoft Access. Программа работает с "
-                                              "базами в своём формате: преобразуйте файл в формат программы.");
+                                              "базами в своём формате: преобразуйте файл в формат программы (при "
+                                              "запуске программы или командой «sdobnica-db import-access»).");
         const QString notDb = QStringLiteral("Файл «sotr.mdb» не является базой данных программы.");
         QTest::newRow("Jet 4") << accessHeader("Standard Jet DB") << access;
         QTest::newRow("ACE") << accessHeader("Standard ACE DB") << access;

@@ -510,8 +510,10 @@ void TestLookup::hostileReplyEndsTheLookup()
     QVERIFY2(shown.size() < 400, qPrintable(shown));
     if (waits)
         QVERIFY2(widget.paintsWhileWaiting > 0, "the window repaints while the request waits");
-    // Given up near the cap, not after reading whatever came in the time allowed.
-    QVERIFY2(server.bytesSent() < 4 * HttpClient::DefaultMaxReplyBytes, qPrintable(QString::number(server.bytesSent())));
+    // Given up near the cap, not after reading whatever came in the time
+    // allowed (hundreds of megabytes here); the operating system's socket
+    // buffers take some megabytes more than the client itself ever holds.
+    QVERIFY2(server.bytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(server.bytesSent())));
 }
 
 SDOBNICA_TEST_MAIN(TestLookup)

@@ -898,6 +898,38 @@ private Q_SLOTS:
         QCOMPARE(fileRow(3).photo.toByteArray().size(), large.size());
     }
 
+    // "Применить" writes back only what the user changed; a surname longer
+    // than its box is refused for editing with a message and kept whole.
+    void form15CarriesUntouchedFieldsThroughUnchanged()
+    {
+        const QString longSurname = QString(40000, u'ж');
+        const double salary = 41500.123456789012; // more digits than the box shows
+        RawSql::exec(Schema::kStaffFile,
+                     QStringLiteral("UPDATE Sotr SET Фамилия = ?, Зарплата = ?, Дата_рождения = '05.01.1990' "
+                                    "WHERE № = 3"),
+                     {longSurname, salary});
+        openStaffWindow();
+        selectKey(3);
+        m_script->pushButton(Button::Ok);
+        Form8->DBGrid1DblClick();
+        QCOMPARE(m_script->prompts().size(), 1);
+        QCOMPARE(m_script->lastPrompt().kind, Kind::Warning);
+        QVERIFY2(m_script->lastPrompt().text.contains(QStringLiteral("«Фамилия»")), qPrintable(m_script->lastPrompt().text));
+        QVERIFY(Form15->Edit1->isReadOnly());
+
+        Form15->Edit2->setText(QStringLiteral("Новое имя"));
+        Form15->SpeedButton1->click();
+        QVERIFY(!Form15->isVisible());
+        const auto stored = [](const char *column) {
+            return RawSql::scalar(Schema::kStaffFile,
+                                  QStringLiteral("SELECT %1 FROM Sotr WHERE № = 3").arg(QString::fromUtf8(column)));
+        };
+        QCOMPARE(stored("Фамилия").toString(), longSurname);
+        QCOMPARE(stored("Зарплата").toDouble(), salary);
+        QCOMPARE(stored("Дата_рождения").toString(), QStringLiteral("05.01.1990"));
+        QCOMPARE(stored("Имя").toString(), QStringLiteral("Новое имя"));
+    }
+
     void photoFileMissing()
     {
         openStaffWindow();

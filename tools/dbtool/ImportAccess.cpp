@@ -83,8 +83,8 @@ int importAccess(const QStringList &args, QTextStream &out, QTextStream &err, bo
         AccessImport::Result result;
         {
             TerminalProgress progress(out);
-            result = AccessImport::convertFolder(dir.isEmpty() ? QStringLiteral(".") : dir,
-                                                 terminal ? &progress : nullptr);
+            result =
+                AccessImport::convertFolder(dir.isEmpty() ? QStringLiteral(".") : dir, terminal ? &progress : nullptr);
         }
         out << result.summary() << '\n';
         return 0;
