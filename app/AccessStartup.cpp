@@ -1,6 +1,7 @@
 #include "app/AccessStartup.h"
 
 #include "data/AppError.h"
+#include "data/ServerSettings.h"
 #include "data/access/AccessImport.h"
 #include "toolkit/Dialogs.h"
 
@@ -57,6 +58,13 @@ private:
 
 bool offerConversion()
 {
+    // On a shared server the local files are not used: nothing to offer.
+    try {
+        if (!ServerSettings::connectionString().isEmpty())
+            return true;
+    } catch (const AppError &) {
+        return true; // start-up itself reports a bad server setting
+    }
     const QStringList files = AccessImport::accessFiles(QStringLiteral("."));
     if (files.isEmpty())
         return true;

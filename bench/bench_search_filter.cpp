@@ -1,6 +1,10 @@
-// On 100,000 products: one "Искать" that scans to the end against a plain loop
-// comparing the same texts, and "Фильтровать" against SQLite's own
-// SELECT ... WHERE column = ? on the same file. Prints ratios; never fails.
+// On 100,000 products: one "Искать" that scans to the end, on every column the
+// price list searches, against a plain loop comparing the column's shown
+// texts with a text of the same length that no record holds (so that both
+// sides compare characters, not only lengths); and "Фильтровать" against
+// SQLite's own SELECT ... WHERE column = ? on the same file. Prints ratios;
+// never fails.
+#include "BenchData.h"
 #include "GuiTestSupport.h"
 
 #include "catalogue/PriceSearch.h"
@@ -13,29 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
-
-static void makeProducts(const QString &file, int count)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO Ассортимент VALUES (?, ?, ?, ?, ?)", -1, &insert, nullptr);
-    for (int i = 0; i < count; ++i) {
-        const QByteArray name = QStringLiteral("Изделие %1").arg(i).toUtf8();
-        const QByteArray maker = QStringLiteral("Пекарня %1").arg(i % 50).toUtf8();
-        sqlite3_bind_text(insert, 1, name.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, maker.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, i % 3 ? "Есть" : "Нету", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, "2026-12-01", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 5, 100 + i % 2000);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 template <typename F> static double bestMs(F &&f, int runs = 5)
 {
@@ -55,27 +36,46 @@ int main(int argc, char *argv[])
     TestSupport::initGui();
     TestSupport::WorkDir dir;
     dir.createDatabases(false);
-    makeProducts(dir.file(Schema::kAssortmentFile), 100000);
+    BenchData::addProducts(dir.file(Schema::kAssortmentFile), 100000);
 
     Dataset products(Schema::kAssortmentConnection, Schema::kPriceListQuery);
     products.open();
-    const QString missing = QStringLiteral("Такого изделия нет");
 
-    const double search = bestMs([&] {
-        products.first();
-        searchNext(products, Schema::kName, missing, [] { return true; });
-    });
-    const int column = products.fieldIndex(Schema::kName);
-    QStringList texts;
-    for (int row = 0; row < products.recordCount(); ++row)
-        texts << products.text(row, column);
+    // Each absent text has the length most of the column's shown texts have.
+    struct Search
+    {
+        QString field;
+        QString absent;
+    };
+    const QList<Search> searches{
+        {Schema::kName, QStringLiteral("Изделие 1234Ж")},     // "Изделие 12345"
+        {Schema::kMaker, QStringLiteral("Пекарня 4Ж")},       // "Пекарня 42"
+        {Schema::kMadeOn, QStringLiteral("01.01.2025")},      // "01.01.2026"
+        {Schema::kInStock, QStringLiteral("Есто")},           // "Есть"
+        {Schema::kPrice, QStringLiteral("2100")},             // "1999"
+    };
     int hits = 0;
-    const double plain = bestMs([&] {
-        for (const QString &t : texts)
-            hits += (t == missing);
-    });
-    std::printf("search to the end: %.2f ms; plain loop over the same texts: %.2f ms; ratio %.2f (goal <= 2)\n",
-                search, plain, search / std::max(plain, 1e-3));
+    for (const Search &search : searches) {
+        const int column = products.fieldIndex(search.field);
+        QStringList texts;
+        int sameLength = 0;
+        for (int row = 0; row < products.recordCount(); ++row) {
+            texts << products.text(row, column);
+            sameLength += texts.last().size() == search.absent.size();
+        }
+        const double found = bestMs([&] {
+            products.first();
+            hits += searchNext(products, search.field, search.absent, [] { return true; });
+        });
+        const double plain = bestMs([&] {
+            for (const QString &t : texts)
+                hits += (t == search.absent);
+        });
+        std::printf("search to the end on %s (%d%% of texts as long as the one sought): %.2f ms; plain loop over the "
+                    "shown texts: %.2f ms; ratio %.2f (goal <= 2)\n",
+                    qPrintable(search.field), int(100.0 * sameLength / std::max<qsizetype>(texts.size(), 1)), found,
+                    plain, found / std::max(plain, 1e-3));
+    }
 
     const QString maker = QStringLiteral("Пекарня 7");
     int delivered = 0;

@@ -57,6 +57,8 @@ public:
     // empty when lastInsertRowId() answers.
     QString returningIdentity(const TableInfo &table) const;
     qint64 lastInsertRowId() const;
+    // About how many records the table holds; 0 when unknown.
+    qint64 estimatedRows(const QString &table) { return m_engine->estimatedRows(table); }
 
     // Throws the read-only error unless the database may be written.
     void requireWritable() const;

@@ -237,9 +237,8 @@ void Dataset::open()
         d->bindParameters(st);
         qint64 expected = 0;
         if (!table.isEmpty()) {
-            Statement count(conn, QStringLiteral("SELECT count(*) FROM ") + StatementText::quoteIdentifier(table));
-            if (count.step())
-                expected = count.columnInt64(0);
+            // Sized up front: growing a large snapshot would copy it several times.
+            expected = conn.estimatedRows(table);
         }
         auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected, conn.isServer());
         if (!table.isEmpty())

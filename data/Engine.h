@@ -75,6 +75,8 @@ public:
     // identity in column 0; empty when lastInsertId() answers instead.
     virtual QString returningIdentity(const TableInfo &table) const = 0;
     virtual qint64 lastInsertId() const = 0;
+    // About how many records the table holds, to size a snapshot; 0 when unknown.
+    virtual qint64 estimatedRows(const QString &table) = 0;
 
     // Throws the read-only error unless the database may be written.
     virtual void requireWritable() const = 0;

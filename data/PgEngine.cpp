@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -99,6 +101,25 @@ Pool &pool()
     return p;
 }
 
+bool pollSocket(int fd, bool forWrite, int timeoutMs)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD p{};
+    p.fd = SOCKET(fd);
+    p.events = forWrite ? POLLWRNORM : POLLRDNORM;
+    return WSAPoll(&p, 1, timeoutMs) != 0;
+#else
+    pollfd p{};
+    p.fd = fd;
+    p.events = forWrite ? POLLOUT : POLLIN;
+    int rc;
+    do {
+        rc = poll(&p, 1, timeoutMs);
+    } while (rc < 0 && errno == EINTR);
+    return rc != 0;
+#endif
+}
+
 // Something to read on a session that sent nothing: the server said goodbye
 // (a restart, a shutdown, an administrator) or closed the socket.
 bool saysSomething(PGconn *c)
@@ -132,6 +153,37 @@ bool stillAlive(PGconn *c)
     while (PGnotify *n = PQnotifies(c))
         PQfreemem(n);
     return PQstatus(c) == CONNECTION_OK && !saysSomething(c);
+}
+
+// What the catalog says, per server, for the whole run: looked up again
+// only when a statement names something it does not know.
+struct Catalog
+{
+    QStringList names;
+    bool namesLoaded = false;
+    QHash<QString, TableInfo> tables;
+};
+
+QHash<QString, Catalog> &catalogs()
+{
+    static QHash<QString, Catalog> c;
+    return c;
+}
+
+// Words that are never a name of ours: a statement made only of them needs no
+// look-up of the catalog.
+bool isKeyword(const QString &word)
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char *w : {"select", "from", "where", "and", "or", "not", "null", "is", "distinct", "insert", "into",
+                              "values", "update", "set", "delete", "returning", "order", "by", "as", "begin",
+                              "commit", "rollback", "default", "limit", "offset", "asc", "desc", "true", "false",
+                              "count", "in", "like", "between", "exists"})
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words.contains(word.toLower());
 }
 
 PGconn *takeIdle(const QString &key)
@@ -204,9 +256,10 @@ QByteArray hexToBytes(const char *p, int n)
 class PgStatement final : public EngineStatement
 {
 public:
-    PgStatement(PgEngine &engine, const QString &sql) : m_engine(engine)
+    PgStatement(PgEngine &engine, const QString &sql) : m_engine(engine), m_text(sql)
     {
-        QString text = PgEngine::translate(sql, engine.knownNames(), &m_names);
+        QString text = PgEngine::translate(
+            sql, [&engine]() -> const QStringList & { return engine.knownNames(); }, &m_names);
         if (text.trimmed().isEmpty())
             throw AppError(QStringLiteral("Текст запроса пуст."));
         m_sql = text.toUtf8();
@@ -282,6 +335,8 @@ public:
             return false;
         if (!m_started)
             start();
+        if (m_row && ++m_index < PQntuples(m_row))
+            return true;
         if (m_row) {
             PQclear(m_row);
             m_row = nullptr;
@@ -294,16 +349,19 @@ public:
             }
             switch (PQresultStatus(r)) {
             case PGRES_SINGLE_TUPLE:
-                if (m_oids.empty())
-                    describe(r);
-                m_row = r;
-                return true;
             case PGRES_TUPLES_OK:
             case PGRES_COMMAND_OK: {
                 if (m_oids.empty())
                     describe(r);
-                const char *n = PQcmdTuples(r);
-                m_engine.setChanges(n && *n ? atoi(n) : 0);
+                if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
+                    const char *n = PQcmdTuples(r);
+                    m_engine.setChanges(n && *n ? atoi(n) : 0);
+                }
+                if (PQntuples(r) > 0) {
+                    m_row = r;
+                    m_index = 0;
+                    return true;
+                }
                 PQclear(r);
                 continue;
             }
@@ -312,6 +370,8 @@ public:
                 while (PGresult *more = nextResultNoThrow())
                     PQclear(more);
                 m_done = true;
+                if (retryWithFreshNames(r))
+                    return step();
                 struct Guard
                 {
                     PGresult *r;
@@ -321,6 +381,29 @@ public:
             }
             }
         }
+    }
+
+    // A name the server did not know may be one made since the catalog was
+    // read. Such a statement failed before doing anything, so outside a
+    // transaction it is safe to spell it again from a fresh catalog, once.
+    bool retryWithFreshNames(PGresult *r)
+    {
+        const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        if (m_retried || m_engine.inTransaction() || !state ||
+            (qstrcmp(state, "42P01") != 0 && qstrcmp(state, "42703") != 0))
+            return false;
+        m_retried = true;
+        m_engine.forgetCatalog();
+        QStringList names;
+        const QByteArray again = PgEngine::translate(
+                                     m_text, [this]() -> const QStringList & { return m_engine.knownNames(); }, &names)
+                                     .toUtf8();
+        if (again == m_sql)
+            return false;
+        PQclear(r);
+        m_sql = again;
+        m_started = m_done = false;
+        return true;
     }
 
     void reset() override
@@ -366,14 +449,14 @@ public:
     }
     CellKind columnKind(int column) const override
     {
-        if (!m_row || PQgetisnull(m_row, 0, column))
+        if (!m_row || PQgetisnull(m_row, m_index, column))
             return CellKind::Null;
         return m_kinds[size_t(column)];
     }
     qint64 columnInt64(int column) const override
     {
-        const char *p = PQgetvalue(m_row, 0, column);
-        const int n = PQgetlength(m_row, 0, column);
+        const char *p = PQgetvalue(m_row, m_index, column);
+        const int n = PQgetlength(m_row, m_index, column);
         if (m_oids[size_t(column)] == kBoolOid)
             return n > 0 && p[0] == 't';
         qint64 v = 0;
@@ -384,20 +467,20 @@ public:
     }
     double columnDouble(int column) const override
     {
-        const char *p = PQgetvalue(m_row, 0, column);
-        const int n = PQgetlength(m_row, 0, column);
+        const char *p = PQgetvalue(m_row, m_index, column);
+        const int n = PQgetlength(m_row, m_index, column);
         double v = 0;
         std::from_chars(p, p + n, v);
         return v;
     }
     const char *columnUtf8(int column, int *bytes) const override
     {
-        *bytes = PQgetlength(m_row, 0, column);
-        return PQgetvalue(m_row, 0, column);
+        *bytes = PQgetlength(m_row, m_index, column);
+        return PQgetvalue(m_row, m_index, column);
     }
     QByteArray columnBlob(int column) const override
     {
-        return hexToBytes(PQgetvalue(m_row, 0, column), PQgetlength(m_row, 0, column));
+        return hexToBytes(PQgetvalue(m_row, m_index, column), PQgetlength(m_row, m_index, column));
     }
 
 private:
@@ -529,6 +612,11 @@ private:
             return;
         PGconn *c = m_engine.session();
         PGresult *prepared = PQprepare(c, "", m_sql.constData(), int(m_values.size()), nullptr);
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK && PQstatus(c) == CONNECTION_OK &&
+            retryWithFreshNames(prepared)) {
+            m_started = m_done = false;
+            prepared = PQprepare(c, "", m_sql.constData(), int(m_values.size()), nullptr);
+        }
         if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
             struct Guard
             {
@@ -546,6 +634,8 @@ private:
     }
 
     PgEngine &m_engine;
+    QString m_text; // as the program wrote it
+    bool m_retried = false;
     QByteArray m_sql;
     QStringList m_names;
     std::vector<QByteArray> m_values;
@@ -554,7 +644,8 @@ private:
     bool m_started = false;
     bool m_done = false;
     QDeadlineTimer m_deadline;
-    PGresult *m_row = nullptr;
+    PGresult *m_row = nullptr; // the result holding the current row
+    int m_index = 0;
     QStringList m_columnNames;
     std::vector<Oid> m_oids;
     std::vector<CellKind> m_kinds;
@@ -666,7 +757,6 @@ PGconn *PgEngine::session()
         failConnection(false);
     dropSession();
     connect();
-    m_namesLoaded = false;
     return m_conn;
 }
 
@@ -689,6 +779,8 @@ void PgEngine::failResult(const pg_result *result)
     d.engineText = primary;
     Failure f = Failure::Other;
     const QString cls = state.left(2);
+    if (state == QLatin1String("42P01") || state == QLatin1String("42703"))
+        forgetCatalog();
     if (state == QLatin1String("42P01")) {
         f = Failure::MissingTable;
         if (d.table.isEmpty())
@@ -751,7 +843,13 @@ bool PgEngine::waitSocket(bool forWrite, int timeoutMs)
     if (fd < 0)
         return true; // let libpq report the broken session
     QCoreApplication *app = QCoreApplication::instance();
+    // A reply that streams in needs no event loop between its packets: wait a
+    // moment without one, and paint only when the server really keeps us waiting.
+    constexpr int kQuietWaitMs = 15;
+    if (app && QThread::currentThread() == app->thread() && timeoutMs > 0 && pollSocket(fd, forWrite, qMin(timeoutMs, kQuietWaitMs)))
+        return true;
     if (app && QThread::currentThread() == app->thread()) {
+        timeoutMs = qMax(0, timeoutMs - kQuietWaitMs);
         // Paint and run timers while the server works, but take no input: a
         // click must not start another command in the middle of this one.
         QEventLoop loop;
@@ -768,21 +866,7 @@ bool PgEngine::waitSocket(bool forWrite, int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         return ready;
     }
-#ifdef Q_OS_WIN
-    WSAPOLLFD p{};
-    p.fd = SOCKET(fd);
-    p.events = forWrite ? POLLWRNORM : POLLRDNORM;
-    return WSAPoll(&p, 1, timeoutMs) > 0;
-#else
-    pollfd p{};
-    p.fd = fd;
-    p.events = forWrite ? POLLOUT : POLLIN;
-    int rc;
-    do {
-        rc = poll(&p, 1, timeoutMs);
-    } while (rc < 0 && errno == EINTR);
-    return rc != 0;
-#endif
+    return pollSocket(fd, forWrite, timeoutMs);
 }
 
 std::unique_ptr<EngineStatement> PgEngine::prepare(const QString &sql)
@@ -831,10 +915,15 @@ bool PgEngine::inTransaction() const
 
 const QStringList &PgEngine::knownNames()
 {
-    if (m_namesLoaded)
-        return m_knownNames;
-    m_namesLoaded = true;
-    m_knownNames.clear();
+    static const QStringList none;
+    Catalog &catalog = catalogs()[m_connectionString];
+    if (catalog.namesLoaded)
+        return catalog.names;
+    if (m_loadingNames) // the catalog's own statement names only the catalog
+        return none;
+    m_loadingNames = true;
+    const auto done = qScopeGuard([this] { m_loadingNames = false; });
+    QStringList names;
     PgStatement st(*this, QStringLiteral(
                               "SELECT c.relname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                               "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
@@ -846,14 +935,37 @@ const QStringList &PgEngine::knownNames()
     while (st.step()) {
         int n = 0;
         const char *p = st.columnUtf8(0, &n);
-        m_knownNames << QString::fromUtf8(p, n);
+        names << QString::fromUtf8(p, n);
     }
-    return m_knownNames;
+    Catalog &loaded = catalogs()[m_connectionString];
+    loaded.names = std::move(names);
+    loaded.namesLoaded = true;
+    return loaded.names;
+}
+
+void PgEngine::forgetCatalog()
+{
+    catalogs().remove(m_connectionString);
 }
 
 TableInfo PgEngine::table(const QString &name)
 {
-    m_namesLoaded = false; // the table may have been made since
+    {
+        const Catalog &catalog = catalogs()[m_connectionString];
+        const auto it = catalog.tables.constFind(name);
+        if (it != catalog.tables.constEnd())
+            return *it;
+    }
+    TableInfo info = lookUpTable(name);
+    if (info.name.isEmpty())
+        forgetCatalog(); // made since, perhaps: read the catalog afresh next time
+    else
+        catalogs()[m_connectionString].tables.insert(name, info);
+    return info;
+}
+
+TableInfo PgEngine::lookUpTable(const QString &name)
+{
     TableInfo info;
     PgStatement tables(*this, QStringLiteral("SELECT c.oid::int8, c.relname::text FROM pg_class c "
                                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
@@ -905,12 +1017,20 @@ TableInfo PgEngine::table(const QString &name)
     return info;
 }
 
+qint64 PgEngine::estimatedRows(const QString &table)
+{
+    PgStatement st(*this, QStringLiteral("SELECT reltuples::int8 FROM pg_class WHERE oid = to_regclass(?)"));
+    st.bind(1, quoteIdent(table));
+    return st.step() ? qMax<qint64>(0, st.columnInt64(0)) : 0;
+}
+
 QString PgEngine::returningIdentity(const TableInfo &table) const
 {
     return QStringLiteral(" RETURNING ") + table.identity;
 }
 
-QString PgEngine::translate(const QString &sql, const QStringList &knownNames, QStringList *parameterNames)
+QString PgEngine::translate(const QString &sql, const std::function<const QStringList &()> &knownNames,
+                           QStringList *parameterNames)
 {
     QString out;
     out.reserve(sql.size() + 16);
@@ -970,7 +1090,7 @@ QString PgEngine::translate(const QString &sql, const QStringList &knownNames, Q
             const QString word = sql.mid(i, j - i);
             const QString folded = asciiLower(word);
             QString replacement = word;
-            for (const QString &known : knownNames) {
+            for (const QString &known : isKeyword(word) ? QStringList() : knownNames()) {
                 if (known == word) { // spelt as stored: quote only if folding would change it
                     replacement = known == folded ? word : quoteIdent(known);
                     break;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 struct pg_conn;
 
@@ -37,12 +38,15 @@ public:
     QString sameValue() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
     QString returningIdentity(const TableInfo &table) const override;
     qint64 lastInsertId() const override { return -1; }
+    // The planner's figure: counting would read the whole table once more.
+    qint64 estimatedRows(const QString &table) override;
     void requireWritable() const override {}
 
     // Statement text of the program ("select* from Sotr", ":name" and "?"
     // parameters) in the server's terms: names quoted as the server spells
     // them, parameters numbered. Public for the tests.
-    static QString translate(const QString &sql, const QStringList &knownNames, QStringList *parameterNames);
+    static QString translate(const QString &sql, const std::function<const QStringList &()> &knownNames,
+                             QStringList *parameterNames);
 
     // The hidden identity of a table that has no key of its own.
     static QString hiddenIdentity();
@@ -60,9 +64,11 @@ public:
     // Waits for the session's socket with the windows painted; false on timeout.
     bool waitSocket(bool forWrite, int timeoutMs);
     const QStringList &knownNames();
+    void forgetCatalog();
 
 private:
     void connect();
+    TableInfo lookUpTable(const QString &name);
     void dropSession() noexcept;
 
     QString m_connectionString;
@@ -70,7 +76,6 @@ private:
     pg_conn *m_conn = nullptr;
     bool m_inTransaction = false;
     int m_changes = 0;
+    bool m_loadingNames = false;
     qint64 m_versionAsked = 0;
-    QStringList m_knownNames;
-    bool m_namesLoaded = false;
 };

@@ -292,6 +292,14 @@ qint64 SqliteEngine::lastInsertId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
+qint64 SqliteEngine::estimatedRows(const QString &table)
+{
+    QString quoted = table;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    SqliteStatement st(*this, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted));
+    return st.step() ? st.columnInt64(0) : 0;
+}
+
 TableInfo SqliteEngine::table(const QString &name)
 {
     // The engine matches names ignoring ASCII case only, as NOCASE does.

@@ -30,6 +30,7 @@ public:
     QString sameValue() const override { return QStringLiteral("IS"); }
     QString returningIdentity(const TableInfo &) const override { return {}; }
     qint64 lastInsertId() const override;
+    qint64 estimatedRows(const QString &table) override; // exact: counting is cheap here
     void requireWritable() const override;
 
     // Throws AppError with a Russian text for an engine result code.

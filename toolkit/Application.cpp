@@ -11,10 +11,6 @@
 
 void prepareEnvironment()
 {
-    // The web engine, loaded later as a plugin, shares GL contexts with the
-    // application; this can only be said before QApplication exists.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #ifdef Q_OS_UNIX
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

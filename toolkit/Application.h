@@ -7,9 +7,8 @@
 
 class QApplication;
 
-// Before QApplication exists: environment and attributes the embedded
-// browser's engine needs (its sandbox cannot run as root, so it is switched
-// off only then).
+// Before QApplication exists: environment the embedded browser needs (its
+// sandbox cannot run as root, so it is switched off only then).
 void prepareEnvironment();
 
 // Names, the Russian translation of Qt's own texts, and the bundled fonts with

@@ -7,10 +7,26 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QVBoxLayout>
 
+// Qt's own (exported from Qt GUI, declared only in its private headers).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
 namespace {
+
+// Qt WebEngine draws through the application's global GL share context. Linked
+// into a program it has one made while QApplication is constructed, GL driver
+// and all, at every start; loaded as a plugin it needs one before it loads.
+void ensureShareContext()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 QStringList &directories()
 {
@@ -38,6 +54,7 @@ const LoadedEngine &loadedEngine()
     triedIn = dirs;
     loaded = {};
     QStringList errors;
+    ensureShareContext();
     for (const QString &dir : dirs) {
         QPluginLoader loader(QDir(dir).filePath(Browser::engineModuleName()));
         QObject *instance = loader.instance();

@@ -173,6 +173,34 @@ private Q_SLOTS:
         QCOMPARE(programRows(file("sotr.mdb"), "Sotr", "№"), programRows(plain.filePath("sotr.mdb"), "Sotr", "№"));
     }
 
+    // Access 97: texts and names in the file's code page; this file names none, so Windows-1251.
+    void jet3TextsAreDecodedByTheCodePage()
+    {
+        copyJet("sotr-jet3.mdb", dir(), "sotr.mdb");
+        // Left to itself the library reads such a file as Western European.
+        QVERIFY(!libraryRows(file("sotr.mdb"), "Sotr").value(0).text.contains("Фамилия"));
+        qputenv("MDB_JET3_CHARSET", "CP1251");
+        const QList<LibraryRow> jet = libraryRows(file("sotr.mdb"), "Sotr");
+        qunsetenv("MDB_JET3_CHARSET");
+        QCOMPARE(jet.size(), 3);
+
+        const AccessImport::Result result = AccessImport::convertFolder(dir());
+        const QList<QVariantMap> rows = programRows(file("sotr.mdb"), "Sotr", "№");
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < rows.size(); ++i)
+            for (const char *c : {"Фамилия", "Имя", "Пол", "Пароль"})
+                if (!rows[i][c].isNull())
+                    QCOMPARE(rows[i][c].toString(), jet[i].text[c]);
+        QCOMPARE(rows[0]["Фамилия"].toString(), QStringLiteral("Иванов"));
+        QCOMPARE(rows[1]["Фамилия"].toString(), QStringLiteral("Ёлкина"));
+        QCOMPARE(rows[1]["Пароль"].toString(), QStringLiteral("«ёЁ№»"));
+        QCOMPARE(rows[1]["Дата_рождения"].toString(), QStringLiteral("1850-06-15"));
+        QVERIFY(sameDouble(rows[1]["Зарплата"].toDouble(), -0.0001));
+        QVERIFY(rows[2]["Имя"].toString().isEmpty() && !rows[2]["Имя"].isNull()); // empty, not missing
+        QVERIFY(rows[2]["Пол"].isNull());
+        QCOMPARE(result.tables.value(0).inexact, QStringList());
+    }
+
     // The library's output character set comes from the environment; names must match whatever it says.
     void namesMatchWhateverTheEnvironmentAsksTheLibraryFor()
     {

@@ -5,6 +5,7 @@
 
 #include "app/AccessStartup.h"
 #include "app/Shell.h"
+#include "data/ServerSettings.h"
 #include "data/access/AccessImport.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
@@ -114,6 +115,18 @@ private Q_SLOTS:
         QVERIFY(!AccessStartup::offerConversion());
         QVERIFY(m_script->prompts().value(0).text.startsWith("Файл «tovar.mdb» — база данных Microsoft Access."));
         QVERIFY(m_script->prompts().value(0).text.endsWith("сохранятся без изменений как «tovar.access.mdb»."));
+    }
+
+    // Counters working on the chain's server do not use the local files at all.
+    void onTheServerNothingIsAsked()
+    {
+        const auto before = fingerprint(m_dir->path());
+        ServerSettings::setOverride(QStringLiteral("host=localhost dbname=sdobnica"));
+        const bool go = AccessStartup::offerConversion();
+        ServerSettings::setOverride(std::nullopt);
+        QVERIFY(go);
+        QVERIFY(m_script->prompts().isEmpty());
+        QCOMPARE(fingerprint(m_dir->path()), before);
     }
 
     void programFilesAskNothing()
