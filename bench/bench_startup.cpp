@@ -116,6 +116,11 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_name));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // Runs are ended abruptly, right when the music starts. Without a sound
+        // card GStreamer falls through to the JACK sink, whose client keeps a
+        // lock in shared memory: a process killed while holding it leaves every
+        // later JACK client, and so every later start, hanging.
+        env.insert(QStringLiteral("GST_PLUGIN_FEATURE_RANK"), QStringLiteral("jackaudiosink:NONE"));
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(dir);
         child.setStandardOutputFile(QProcess::nullDevice());
