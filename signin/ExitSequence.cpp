@@ -3,18 +3,36 @@
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
 #include "toolkit/MediaPlayer.h"
+#include "toolkit/SessionEnd.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-void exitSequence()
+namespace {
+
+void releaseMusic()
 {
-    if (Form2)
-        Form2->ComboBox1->clear();
     // The player holds the file open, and an open file cannot be deleted on
     // every system.
     if (Form1 && Form1->MediaPlayer1)
         Form1->MediaPlayer1->close();
     QFile::remove(QString::fromLatin1(kMusicFile));
+}
+
+} // namespace
+
+void exitSequence()
+{
+    if (Form2)
+        Form2->ComboBox1->clear();
+    releaseMusic();
     QCoreApplication::exit(0);
+}
+
+void followSessionEnd(SessionEnd *watcher)
+{
+    // Queued: the sequence runs once the current event is done, from
+    // whichever loop is turning; a dialog still open ends as if dismissed.
+    QObject::connect(watcher, &SessionEnd::endRequested, qApp, [] { exitSequence(); }, Qt::QueuedConnection);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, watcher, [] { releaseMusic(); });
 }

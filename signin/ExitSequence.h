@@ -9,3 +9,10 @@ inline constexpr const char *kMusicFile = "Music.mp3";
 // Clears the name list, deletes the music file and ends the message loop
 // (exit code 0).
 void exitSequence();
+
+class SessionEnd;
+
+// The system ending the session (SIGTERM, SIGHUP, the session manager) runs
+// the exit sequence like the two commands; and however the message loop ends,
+// the music is closed and its file deleted on the way out.
+void followSessionEnd(SessionEnd *watcher);
