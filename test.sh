@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite.
 # Exits non-zero on any failure. Set SDOBNICA_SANITIZE=1 to also run the tests
-# that do not start the browser under address and undefined-behaviour sanitizers.
+# that do not start the browser under address and undefined-behaviour sanitizers,
+# SDOBNICA_WERROR=1 to fail the build on any compiler warning.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/install-deps.sh
-tools/setup/build.sh build
+options=(-DSDOBNICA_WERROR=OFF)
+if [ "${SDOBNICA_WERROR:-0}" = "1" ]; then options=(-DSDOBNICA_WERROR=ON); fi
+tools/setup/build.sh build "${options[@]}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 if [ "${SDOBNICA_SANITIZE:-0}" = "1" ]; then
-  tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON
+  tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON "${options[@]}"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE browser
 fi

@@ -1017,6 +1017,21 @@ TableInfo PgEngine::lookUpTable(const QString &name)
     return info;
 }
 
+qint64 PgEngine::dataVersion()
+{
+    PgStatement st(*this, QStringLiteral("SELECT pg_current_snapshot()::text"));
+    QByteArray snapshot;
+    if (st.step()) {
+        int n = 0;
+        const char *p = st.columnUtf8(0, &n);
+        snapshot = QByteArray(p, n);
+    }
+    if (snapshot.isEmpty() || snapshot != m_lastSnapshot)
+        ++m_versionAsked;
+    m_lastSnapshot = snapshot;
+    return m_versionAsked;
+}
+
 qint64 PgEngine::estimatedRows(const QString &table)
 {
     PgStatement st(*this, QStringLiteral("SELECT reltuples::int8 FROM pg_class WHERE oid = to_regclass(?)"));

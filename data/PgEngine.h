@@ -31,8 +31,10 @@ public:
     void rollback() noexcept override;
     bool inTransaction() const override;
     int changes() const override { return m_changes; }
-    // Not known here: every answer is new, so nothing read is taken as current.
-    qint64 dataVersion() override { return ++m_versionAsked; }
+    // The server's snapshot (oldest running transaction, next transaction,
+    // those running): it stays the same exactly while no transaction that
+    // wrote anything ends, anywhere on the server.
+    qint64 dataVersion() override;
 
     TableInfo table(const QString &name) override;
     QString sameValue() const override { return QStringLiteral("IS NOT DISTINCT FROM"); }
@@ -78,4 +80,5 @@ private:
     int m_changes = 0;
     bool m_loadingNames = false;
     qint64 m_versionAsked = 0;
+    QByteArray m_lastSnapshot;
 };

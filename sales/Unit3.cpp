@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
+#include <numeric>
 #include <optional>
 
 TForm3 *Form3 = nullptr;
@@ -228,14 +229,16 @@ void TForm3::DBGrid1DblClick()
     // cost lines exactly as they were.
     const Money cost = Money::product(m, price);
     const QStringList costs = costLines();
-    Money total = cost;
-    for (const QString &line : costs)
-        total += Money::parse(line);
+    // The total with this row, summed before anything changes: a total beyond
+    // the range throws here. It is the recount of the new cost list.
+    const Money totalWithRow = std::accumulate(costs.cbegin(), costs.cend(), cost, [](Money total, const QString &line) {
+        return total + Money::parse(line);
+    });
 
     const QString e = cost.toText();
     Item = appendRow(name, {price + kPriceSuffix, m + kQuantitySuffix, e + kPriceSuffix});
     setCostLines(costs + QStringList{e});
-    SpeedButton3Click();
+    showTotal(totalWithRow);
     SpeedButton4->hide();
 }
 
@@ -246,6 +249,12 @@ void TForm3::SpeedButton3Click()
     const int count = int(costs.size());
     for (i = 0; i < count; ++i)
         sum += Money::parse(costs[i]);
+    showTotal(sum);
+}
+
+void TForm3::showTotal(Money total)
+{
+    sum = total;
     setTotalText(QStringLiteral("Итог: ") + sum.toText() + kPriceSuffix);
     summa = sum.toText();
 }

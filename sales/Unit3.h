@@ -65,6 +65,8 @@ private:
     void setCostLines(const QStringList &costs);
     QTreeWidgetItem *appendRow(const QString &caption, const QStringList &subItems);
     void setTotalText(const QString &text);
+    // The label, sum and summa for a total the cost list adds up to.
+    void showTotal(Money total);
     void creditCommission(qint64 key);
 
     std::unique_ptr<QPrinter> m_printer;

@@ -588,8 +588,6 @@ private Q_SLOTS:
     // and a reload reads again only after the file has changed.
     void sharedSnapshotFollowsTheFile()
     {
-        if (Store::onServer())
-            QSKIP("the server's engine does not tell whether its tables changed: every open reads");
         Dataset sales(Schema::kAssortmentConnection, Schema::kSalesQuery);
         Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
         Dataset products(Schema::kAssortmentConnection, Schema::kProductsQuery);

@@ -349,6 +349,11 @@ private Q_SLOTS:
         second.reload();
         second.setRecNo(3);
         QCOMPARE(second.fieldText(Schema::kSalary), QStringLiteral("50000"));
+        // Also one written by another program straight to the server.
+        m_server.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 40000.5 WHERE \"№\" = 3"));
+        second.reload();
+        second.setRecNo(3);
+        QCOMPARE(second.fieldText(Schema::kSalary), QStringLiteral("40000,5"));
     }
 
     // The server restarts in the middle of a session: the operation then in

@@ -13,7 +13,7 @@ AppFixture::Options SalesFixture::withProducts(const QList<Product> &products)
     return options;
 }
 
-SalesFixture::SalesFixture(const QList<Product> &products) : script(m_app.script()), m_app(withProducts(products))
+SalesFixture::SalesFixture(const QList<Product> &products) : m_app(withProducts(products)), script(m_app.script())
 {
     if (!m_app.started())
         return;

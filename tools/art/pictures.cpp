@@ -2,7 +2,9 @@
 // the four dish pictures and the application icon. Everything is vector
 // drawing with a fixed random seed, so a rerun gives the same files.
 //
-// Usage: pictures <output folder>
+// Usage: pictures <output folder> [<icon folder>]
+// The icon folder receives the desktop icon drawn at 48, 128 and 256 px
+// (sdobnica-<size>.png), each drawn at its size rather than scaled.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -1059,7 +1061,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <output folder> [<icon folder>]\n", argv[0]);
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
@@ -1180,5 +1182,11 @@ int main(int argc, char **argv)
     ok &= save(dishRaisin(247, 156), dir, "dish3.png");
     ok &= save(dishJam(215, 153), dir, "dish4.png");
     ok &= save(appIcon(256), dir, "app.png");
+    if (argc > 2) {
+        const QString icons = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(icons);
+        for (int size : {48, 128, 256})
+            ok &= save(appIcon(size), icons, QStringLiteral("sdobnica-%1.png").arg(size));
+    }
     return ok ? 0 : 1;
 }
