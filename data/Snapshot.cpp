@@ -26,14 +26,20 @@ namespace {
 class TextPool
 {
 public:
-    QString get(const char *p, int n)
+    const QString *find(const char *p, int n) const
     {
         if (m_off || n > kMaxBytes)
-            return QString::fromUtf8(p, n);
+            return nullptr;
         const auto it = m_strings.constFind(QByteArray::fromRawData(p, n));
-        if (it != m_strings.constEnd())
-            return *it;
+        return it != m_strings.constEnd() ? &*it : nullptr;
+    }
+
+    // Bytes that read back as UTF-8 and are not pooled yet.
+    QString add(const char *p, int n)
+    {
         QString s = QString::fromUtf8(p, n);
+        if (m_off || n > kMaxBytes)
+            return s;
         if (m_strings.size() >= kMaxEntries) {
             m_off = true;
             m_strings.clear();
@@ -70,13 +76,18 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
             if (const auto date = DateText::parseExactIso(bytes))
                 return QVariant(*date);
         }
+        // Pooled texts were checked when they entered the pool.
+        if (pool) {
+            if (const QString *known = pool->find(p, n))
+                return QVariant(*known);
+        }
         if (!StoredText::readsBack(bytes)) {
             // Kept as stored for the optimistic check; shown as decoded.
             if (stored)
                 *stored = bytes.toByteArray();
             return QVariant(StoredText::decode(bytes));
         }
-        return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
+        return QVariant(pool ? pool->add(p, n) : QString::fromUtf8(p, n));
     }
     case Statement::Kind::Decimal: {
         int n = 0;
