@@ -42,6 +42,9 @@ void TForm14::FormShow()
     m_loaded.load(Schema::kPrice, Edit3, products->fieldText(Schema::kPrice));
     Edit4->setText(products->fieldText(Schema::kInStock));
     loadRadioPair(RadioButton1, RadioButton2, Edit4->text());
+    // A long maker reads from its start, not from its end where setText
+    // leaves the cursor.
+    Edit2->home(false);
     const QString cut = m_loaded.cutWarning({{Schema::kName, QStringLiteral("Наименование")},
                                              {Schema::kMaker, QStringLiteral("Изготовитель")},
                                              {Schema::kPrice, QStringLiteral("Цена")}});

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QStyledItemDelegate>
@@ -105,6 +106,7 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
                                                                        : Qt::AlignHCenter | Qt::AlignVCenter);
     }
     sListView1->viewport()->installEventFilter(this);
+    DBGrid1->installEventFilter(this); // Enter and Space on a product
     QAbstractItemModel *cart = sListView1->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(cart, signal, this, [this] { runCommand([this] { sListView1Change(); }); });
@@ -153,6 +155,17 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == sListView1->viewport() && event->type() == QEvent::MouseButtonRelease)
         runCommand([this] { sListView1Click(); });
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        // At the keyboard, Enter or Space on a product asks for the quantity
+        // as a double-click does.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            if (DBGrid1->currentIndex().isValid())
+                runCommand([this] { DBGrid1DblClick(); });
+            return true;
+        }
+    }
     return Form::eventFilter(watched, event);
 }
 

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSaveFile>
 
 TForm1 *Form1 = nullptr;
@@ -53,7 +54,45 @@ TForm1::TForm1(QWidget *parent) : Form(parent)
     connectCommand(SpeedButton8, &QAbstractButton::clicked, this, &TForm1::SpeedButton8Click);
     connectCommand(exit, &QAbstractButton::clicked, this, &TForm1::exitClick);
     connectCommand(Button1, &QAbstractButton::clicked, this, &TForm1::Button1Click);
+    makeKeyboardReachable();
     runCommand([this] { FormCreate(); });
+}
+
+void TForm1::makeKeyboardReachable()
+{
+    // Tab walks the sections as they read, users' first, then the music and
+    // the exit; the mouse never leaves a focus frame behind (Tab focus only).
+    const QList<QAbstractButton *> order{SpeedButton2, SpeedButton5, SpeedButton4, SpeedButton3, SpeedButton6,
+                                         SpeedButton1, SpeedButton7, SpeedButton8, exit};
+    for (QAbstractButton *button : order) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+        // The captions are transparent: the focus is a light rounded frame,
+        // kept as a transparent one otherwise so that nothing moves.
+        QString own = button->styleSheet();
+        own.replace(QStringLiteral("border: none;"), QString());
+        button->setStyleSheet(QStringLiteral("SpeedButton { %1 border: 2px solid transparent; border-radius: 8px; }"
+                                             " SpeedButton:focus { border-color: rgba(255, 255, 255, 170); }")
+                                  .arg(own));
+    }
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space presses a focused button by itself; Enter does the same here.
+    if (event->type() == QEvent::KeyPress) {
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (button && plain &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
 }
 
 void TForm1::FormCreate()

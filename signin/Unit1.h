@@ -30,6 +30,10 @@ public:
 
 protected:
     void formShow() override { FormShow(); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void makeKeyboardReachable();
 };
 
 extern TForm1 *Form1;

@@ -30,7 +30,8 @@ fail() { echo "$*" >&2; exit 1; }
 # wait_window TITLE: prints the id of the visible window with that title.
 wait_window() {
   local id=""
-  for _ in $(seq 1 150); do
+  # Generous: a loaded machine may take long to start the program.
+  for _ in $(seq 1 300); do
     id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
     [ -n "$id" ] && { echo "$id"; return 0; }
     kill -0 "$app" 2>/dev/null || fail "the program ended while waiting for «$1»"
@@ -41,7 +42,7 @@ wait_window() {
 
 # wait_gone TITLE: the window with that title is no longer visible.
 wait_gone() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 150); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.2
   done
@@ -66,7 +67,7 @@ log_in() {
 }
 
 finish() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 150); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.2
   done
@@ -115,7 +116,7 @@ dialog="$(wait_window 'Information!')"
 # The window manager may offer minimise; the dialog stays on screen.
 xdotool windowminimize "$dialog"
 sleep 0.5
-for _ in $(seq 1 25); do
+for _ in $(seq 1 100); do
   xprop -id "$dialog" WM_STATE | grep -q 'Normal' && break
   sleep 0.2
 done

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRawFont>
@@ -361,6 +362,50 @@ private Q_SLOTS:
         Form8->DBGrid1DblClick();
         Form8->SpeedButton1->click();
         QCOMPARE(visibleWindows(), (QStringList{"Form1", "Form15"}));
+    }
+
+    // Tab walks the menu's buttons as they read, the focused one wears a
+    // frame, and Enter or Space presses it.
+    void theMenuWorksFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Прайс-лист, Enter") << 1 << int(Qt::Key_Return) << "Form4";
+        QTest::newRow("Вкусные рецепты, Space") << 2 << int(Qt::Key_Space) << "Form6";
+        QTest::newRow("Продукция, keypad Enter") << 5 << int(Qt::Key_Enter) << "Form5";
+        QTest::newRow("Продажа, Space") << 6 << int(Qt::Key_Space) << "Form3";
+    }
+    void theMenuWorksFromTheKeyboard()
+    {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(QString, opens);
+        logInAs("Dadad Dava");
+        showOnly(Form1);
+        QApplication::setActiveWindow(Form1);
+        Form1->setFocus();
+        const QStringList expected{"SpeedButton2", "SpeedButton5", "SpeedButton4", "SpeedButton3",
+                                   "SpeedButton6", "SpeedButton1", "SpeedButton7", "exit"};
+        QStringList walked;
+        QWidget *focused = nullptr;
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form1, Qt::Key_Tab);
+            walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+            if (i == tabs - 1)
+                focused = QApplication::focusWidget();
+        }
+        QCOMPARE(walked, expected);
+        auto *button = qobject_cast<QAbstractButton *>(focused);
+        QVERIFY(button);
+        button->setFocus(Qt::TabFocusReason);
+        const QImage withFocus = button->grab().toImage();
+        Form1->exit->setFocus(Qt::TabFocusReason);
+        const QImage without = button->grab().toImage();
+        QVERIFY2(withFocus != without, "the focused button looks like the others");
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(visibleWindows(), QStringList{opens});
     }
 
     void aWindowKeepsItsPlaceBetweenVisits()

@@ -201,6 +201,22 @@ private Q_SLOTS:
         QVERIFY(!Form14->isVisible());
     }
 
+    // A maker longer than the box shows its start.
+    void theDialogShowsTheStartOfLongTexts()
+    {
+        Dataset *products = Form5->ADOQuery1;
+        products->setRecNo(2);
+        const QString maker = QStringLiteral("Кондитерская «Алма» при фабрике «Рахат», цех номер четыре");
+        products->edit();
+        products->setFieldText(Schema::kMaker, maker);
+        products->postOrCancel();
+        Form5->DBGrid1DblClick();
+        QVERIFY(Form14->isVisible());
+        QCOMPARE(Form14->Edit2->text(), maker);
+        QVERIFY(Form14->Edit2->fontMetrics().horizontalAdvance(maker) > Form14->Edit2->width());
+        QCOMPARE(Form14->Edit2->cursorPosition(), 0);
+    }
+
     void theDialogLoadsAndWritesBack()
     {
         Form5->ADOQuery1->setRecNo(2);

@@ -378,6 +378,29 @@ private slots:
         QCOMPARE(f->rows(), QStringList{"Торт|1001 тг.|1 шт.|1001 тг."});
     }
 
+    // The keyboard reaches the same command: Enter or Space on a product asks
+    // for the quantity; other keys only move through the grid.
+    void enterOrSpaceOnAProductAsksForTheQuantity_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter (keypad)") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterOrSpaceOnAProductAsksForTheQuantity()
+    {
+        QFETCH(int, key);
+        QVERIFY(f->select("Торт"));
+        Form3->DBGrid1->setFocus();
+        f->script.pushText("2");
+        QTest::keyClick(Form3->DBGrid1, Qt::Key(key));
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        QCOMPARE(f->script.prompts().size(), 1);
+        QCOMPARE(f->rows(), QStringList{"Торт|1001 тг.|2 шт.|2002 тг."});
+        QTest::keyClick(Form3->DBGrid1, Qt::Key_Down);
+        QCOMPARE(f->script.prompts().size(), 1);
+    }
+
     void emptyAssortmentReadsEmptyPrice()
     {
         f.reset();
