@@ -26,14 +26,20 @@ namespace {
 class TextPool
 {
 public:
-    QString get(const char *p, int n)
+    const QString *find(const char *p, int n) const
     {
         if (m_off || n > kMaxBytes)
-            return QString::fromUtf8(p, n);
+            return nullptr;
         const auto it = m_strings.constFind(QByteArray::fromRawData(p, n));
-        if (it != m_strings.constEnd())
-            return *it;
+        return it != m_strings.constEnd() ? &*it : nullptr;
+    }
+
+    // Bytes that read back as UTF-8 and are not pooled yet.
+    QString add(const char *p, int n)
+    {
         QString s = QString::fromUtf8(p, n);
+        if (m_off || n > kMaxBytes)
+            return s;
         if (m_strings.size() >= kMaxEntries) {
             m_off = true;
             m_strings.clear();
@@ -50,7 +56,9 @@ private:
     bool m_off = false;
 };
 
-inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool, QByteArray *stored)
+// utf8: the engine guarantees valid UTF-8 (the server checks every text it takes).
+inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool, QByteArray *stored,
+                         bool utf8 = false)
 {
     switch (st.columnKind(column)) {
     case Statement::Kind::Null:
@@ -70,13 +78,19 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
             if (const auto date = DateText::parseExactIso(bytes))
                 return QVariant(*date);
         }
-        if (!StoredText::readsBack(bytes)) {
+        // Pooled texts were checked when they entered the pool.
+        if (pool) {
+            if (const QString *known = pool->find(p, n))
+                return QVariant(*known);
+        }
+        // A leading byte order mark is valid UTF-8 but lost in decoding.
+        if ((!utf8 || bytes.startsWith("\xef\xbb\xbf")) && !StoredText::readsBack(bytes)) {
             // Kept as stored for the optimistic check; shown as decoded.
             if (stored)
                 *stored = bytes.toByteArray();
             return QVariant(StoredText::decode(bytes));
         }
-        return QVariant(pool ? pool->get(p, n) : QString::fromUtf8(p, n));
+        return QVariant(pool ? pool->add(p, n) : QString::fromUtf8(p, n));
     }
     case Statement::Kind::Decimal: {
         int n = 0;
@@ -138,7 +152,7 @@ std::shared_ptr<Snapshot> read(Statement &st, int offset, const QString &table, 
         for (int c = 0; c < columns; ++c) {
             // Stored bytes matter only where the record can be written back.
             snap->cells[size_t(c)].push_back(
-                readCell(st, c + offset, snap->types[c], &pools[size_t(c)], offset ? &stored : nullptr));
+                readCell(st, c + offset, snap->types[c], &pools[size_t(c)], offset ? &stored : nullptr, server));
             if (!stored.isNull()) {
                 snap->storedBytes.insert({rowId, c}, stored);
                 stored = QByteArray();

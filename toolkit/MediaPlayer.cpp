@@ -6,6 +6,10 @@
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
@@ -89,9 +93,13 @@ constexpr int kRestarts = 2;
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent), m_openTimer(new QTimer(this))
+MediaPlayer::MediaPlayer(QWidget *parent)
+    : QWidget(parent), m_openTimer(new QTimer(this)), m_drawWait(new QTimer(this))
 {
     setVisible(false);
+    m_drawWait->setSingleShot(true);
+    m_drawWait->setInterval(1000);
+    connect(m_drawWait, &QTimer::timeout, this, &MediaPlayer::startDevice);
     m_openTimer->setSingleShot(true);
     connect(m_openTimer, &QTimer::timeout, this, [this] {
         if (isLoading())
@@ -138,7 +146,11 @@ void MediaPlayer::ensureDevice()
 void MediaPlayer::close()
 {
     m_openTimer->stop();
-    ++m_generation; // an open still to start is dropped
+    m_pendingPath.clear(); // an open still to start is dropped
+    m_drawWait->stop();
+    m_drawWaited = false;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
     const bool wasOpen = m_open;
     m_open = false;
     m_loading = false;
@@ -174,17 +186,48 @@ void MediaPlayer::open()
     m_loading = true;
     m_wanted = Mode::Stopped;
     m_openTimer->start(m_openTimeout);
-    const int generation = m_generation;
-    QMetaObject::invokeMethod(
-        this,
-        [this, path, generation] {
-            if (generation != m_generation)
-                return;
-            ensureDevice();
-            m_device->setSource(path);
-        },
-        Qt::QueuedConnection);
+    m_pendingPath = path;
+    QMetaObject::invokeMethod(this, &MediaPlayer::startDevice, Qt::QueuedConnection);
     Q_EMIT modeChanged(mode());
+}
+
+namespace {
+bool windowsWaitingToBeDrawn()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const QWindow *window) { return window->isVisible() && !window->isExposed(); });
+}
+} // namespace
+
+void MediaPlayer::startDevice()
+{
+    if (!isLoading() || m_pendingPath.isEmpty())
+        return; // closed meanwhile, or already started
+    // Setting the device up holds the event loop for tens of milliseconds:
+    // not before the windows on screen have been drawn (a window that is
+    // never exposed holds it up only so long).
+    if (windowsWaitingToBeDrawn() && m_drawWait->isActive())
+        return;
+    if (windowsWaitingToBeDrawn() && !m_drawWaited) {
+        m_drawWaited = true;
+        QCoreApplication::instance()->installEventFilter(this);
+        m_drawWait->start();
+        return;
+    }
+    QCoreApplication::instance()->removeEventFilter(this);
+    m_drawWait->stop();
+    const QString path = std::exchange(m_pendingPath, QString());
+    ensureDevice();
+    m_device->setSource(path);
+}
+
+bool MediaPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the exposed window has painted, which it does on this event.
+    if (event->type() == QEvent::Expose)
+        QMetaObject::invokeMethod(this, &MediaPlayer::startDevice, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MediaPlayer::deviceError(const QString &text)

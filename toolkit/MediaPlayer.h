@@ -106,6 +106,8 @@ private:
     void fail(QString reason);
     void start();
     void setWanted(Mode mode);
+    void startDevice();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     MediaDevice *m_device = nullptr;
     QTimer *m_openTimer = nullptr;
@@ -115,5 +117,7 @@ private:
     Mode m_wanted = Mode::Stopped; // what play and pause asked for while loading
     int m_openTimeout = 10000;
     int m_restartsLeft = 0;
-    int m_generation = 0;
+    QString m_pendingPath;      // opened, device not set up yet
+    QTimer *m_drawWait;         // how long windows not yet drawn may hold it up
+    bool m_drawWaited = false;
 };

@@ -304,6 +304,32 @@ private Q_SLOTS:
         QCOMPARE(fingerprint(dir()), before);
     }
 
+    // The last new file vanishes just before the renames: the first file, already
+    // in place, goes back to its original and its backup name goes too.
+    void aFailureWhileRenamingPutsEverythingBack()
+    {
+        copyJet("sotr.mdb", dir(), "sotr.mdb");
+        copyJet("tovar.mdb", dir(), "tovar.mdb");
+        const auto before = fingerprint(dir());
+        struct Saboteur : AccessImport::Progress
+        {
+            QString dir;
+            QString table;
+            void tableStarted(const QString &, const QString &t, qint64) override { table = t; }
+            void rowsDone(qint64 rows) override
+            {
+                if (table != QStringLiteral("Ассортимент") || rows != 3)
+                    return;
+                for (const QString &f : QDir(dir).entryList({".tovar.mdb.*.new"}, QDir::Files | QDir::Hidden))
+                    QFile::remove(QDir(dir).filePath(f));
+            }
+        } saboteur;
+        saboteur.dir = dir();
+        const QString error = TestSupport::errorOf([&] { AccessImport::convertFolder(dir(), &saboteur); });
+        QVERIFY2(error.startsWith("Не удалось поставить новый файл на место «tovar.mdb»"), qPrintable(error));
+        QCOMPARE(fingerprint(dir()), before);
+    }
+
     void nothingToConvert()
     {
         const QString error = TestSupport::errorOf([&] { AccessImport::convertFolder(dir()); });

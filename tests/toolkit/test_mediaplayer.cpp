@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QWidget>
+#include <QWindow>
 
 // The fake audio sink of a machine without sound advances the position only
 // as fast as a busy machine lets it; waits are generous, never a speed check.
@@ -203,6 +205,32 @@ private Q_SLOTS:
                                        : mode == MediaPlayer::Mode::Paused ? MediaPlayer::Mode::Playing
                                                                            : MediaPlayer::Mode::Stopped;
         QCOMPARE(player.mode(), next);
+    }
+
+    // Setting the device up holds the event loop, so it waits until the
+    // windows on screen have been drawn.
+    void theDeviceIsSetUpOnceTheWindowsAreDrawn()
+    {
+        TestSupport::WorkDir dir;
+        QWidget window;
+        window.resize(224, 132);
+        bool drawnFirst = false;
+        int devices = 0;
+        MediaPlayer::setDeviceFactory([&](QObject *parent) {
+            ++devices;
+            drawnFirst = window.windowHandle() && window.windowHandle()->isExposed();
+            return new ScriptedMediaDevice(parent);
+        });
+        window.show();
+        QVERIFY(!window.windowHandle()->isExposed()); // exposed from the event loop
+        MediaPlayer player;
+        player.setFileName(longTrack(dir));
+        player.open();
+        player.play();
+        QTRY_VERIFY(!player.isLoading());
+        QCOMPARE(devices, 1);
+        QVERIFY(drawnFirst);
+        QCOMPARE(player.mode(), MediaPlayer::Mode::Playing);
     }
 
     // A device that refuses the track, or never answers, is reported once,
