@@ -1,6 +1,6 @@
 // Opening a dataset against reading the same rows through the engine's C API
 // into plain C++ storage. Prints time and peak-memory ratios; never fails.
-#include "GuiTestSupport.h"
+#include "TestSupport.h"
 
 #include "data/Dataset.h"
 #include "data/Schema.h"
@@ -201,7 +201,7 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[1] == QLatin1String("--child"))
         return child(args[2], args[3], args[4]);
 
-    TestSupport::initGui();
+    TestSupport::initCore(); // no windows: a QCoreApplication, as before
     QTemporaryDir tmp;
     try {
         DbTool::createDatabases(tmp.path(), false);
