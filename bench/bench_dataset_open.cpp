@@ -201,7 +201,7 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args[1] == QLatin1String("--child"))
         return child(args[2], args[3], args[4]);
 
-    TestSupport::initCore(); // no windows: a QCoreApplication, as before
+    TestSupport::initCore();
     QTemporaryDir tmp;
     try {
         DbTool::createDatabases(tmp.path(), false);

@@ -1,4 +1,5 @@
 #include "toolkit/Application.h"
+#include "toolkit/PasswordAccessibility.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -53,4 +54,5 @@ void setupApplication(QApplication &app)
     QApplication::setQuitOnLastWindowClosed(false);
     loadQtTranslation(app);
     registerApplicationFonts();
+    PasswordAccessibility::install();
 }

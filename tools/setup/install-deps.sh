@@ -12,6 +12,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-base-private-dev openssl desktop-file-utils
   xvfb xauth xdotool x11-utils openbox poppler-utils
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 # a screen reader's listener in the password test
   libxcb1-dev # the start-up benchmark watches its windows through xcb
 )
 
