@@ -35,13 +35,35 @@ TForm13::TForm13(QWidget *parent) : Form(parent), IdHTTP1(new HttpClient(this))
     connectCommand(sListBox1, &ListBox::mouseDown, this, &TForm13::sListBox1MouseDown);
     connect(WebBrowser1, &Browser::progressChange, this, [this](int progress, int maximum) {
         runCommand([&] { WebBrowser1ProgressChange(progress, maximum); });
+        if (progress <= 0)
+            explainIfTheMapDidNotLoad();
     });
+    // Texts shown in place of the page, in the colours of the window.
+    WebBrowser1->setStyleSheet(QStringLiteral("QLabel#message { background-color: rgb(128, 64, 64); color: white;"
+                                              " font: bold 14px \"Tahoma\"; border: 2px solid rgb(232, 200, 150); }"));
     runCommand([this] { FormCreate(); });
 }
 
 TForm13::~TForm13()
 {
     FormDestroy();
+}
+
+// Without a connection the page loads but its map script does not: the
+// browser area would stay white. It says why instead.
+void TForm13::explainIfTheMapDidNotLoad()
+{
+    if (!WebBrowser1->isCreated() || !WebBrowser1->message().isEmpty())
+        return;
+    WebBrowser1->evaluate(QStringLiteral("typeof google === 'object' && typeof google.maps === 'object'"),
+                          [this](const QVariant &loaded) {
+                              if (!loaded.isValid() || loaded.toBool() || !WebBrowser1->message().isEmpty())
+                                  return;
+                              WebBrowser1->showMessage(QStringLiteral(
+                                  "Нет связи с картографической службой: карта не загрузилась.\n\n"
+                                  "Проверьте подключение к интернету. Список кондитерских "
+                                  "по-прежнему заполняет координаты."));
+                          });
 }
 
 void TForm13::FormCreate()

@@ -39,6 +39,7 @@ protected:
 
 private:
     void showPage();
+    void explainIfTheMapDidNotLoad();
 };
 
 extern TForm13 *Form13;

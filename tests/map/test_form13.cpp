@@ -41,6 +41,7 @@ private slots:
     void unwritablePageFile();
     void invalidCoordinateTyped();
     void withoutTheBrowserEngineEverythingElseWorks();
+    void withoutTheMapServiceTheMapAreaSaysSo();
 
 private:
     static const QByteArray Target;
@@ -400,6 +401,29 @@ void TestForm13::withoutTheBrowserEngineEverythingElseWorks()
     QVERIFY(pageBytes().contains(MapTables::stops()[2].latitude.toUtf8()));
     QVERIFY(!m_form->WebBrowser1->message().isEmpty());
     QVERIFY2(m_script.prompts().isEmpty(), qPrintable(m_script.report()));
+}
+
+// The map script's host is a closed port here, as with no internet: the page
+// loads, its map does not, and the browser area says why in the window's
+// colours instead of staying white. A stop still fills the coordinates.
+void TestForm13::withoutTheMapServiceTheMapAreaSaysSo()
+{
+    showForm();
+    waitLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->WebBrowser1->message().isEmpty(), 30000);
+    QVERIFY2(m_form->WebBrowser1->message().startsWith(u"Нет связи с картографической службой"_s),
+             qPrintable(m_form->WebBrowser1->message()));
+    auto *message = m_form->WebBrowser1->findChild<QLabel *>(u"message"_s);
+    QVERIFY(message && message->isVisible());
+    const QImage shown = message->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, 6), QColor(128, 64, 64));
+    QVERIFY2(m_script.prompts().isEmpty(), qPrintable(m_script.report()));
+
+    m_finished.clear();
+    pressOnStop(1);
+    QCOMPARE(m_form->Latitude->text(), MapTables::stops()[1].latitude);
+    waitLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->WebBrowser1->message().isEmpty(), 30000);
 }
 
 SDOBNICA_TEST_MAIN(TestForm13)
