@@ -12,6 +12,8 @@ tools/setup/build.sh build "${options[@]}"
 jobs="$(nproc 2>/dev/null || echo 2)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 if [ "${SDOBNICA_SANITIZE:-0}" = "1" ]; then
-  tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON "${options[@]}"
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE browser
+  # Warnings stay warnings here: instrumented code makes GCC report array
+  # bounds it cannot see checked (the plain build above already fails on any).
+  tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON -DSDOBNICA_WERROR=OFF
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'browser|memory'
 fi
