@@ -56,7 +56,9 @@ private:
     bool m_off = false;
 };
 
-inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool, QByteArray *stored)
+// utf8: the engine guarantees valid UTF-8 (the server checks every text it takes).
+inline QVariant readCell(const Statement &st, int column, FieldType type, TextPool *pool, QByteArray *stored,
+                         bool utf8 = false)
 {
     switch (st.columnKind(column)) {
     case Statement::Kind::Null:
@@ -81,7 +83,8 @@ inline QVariant readCell(const Statement &st, int column, FieldType type, TextPo
             if (const QString *known = pool->find(p, n))
                 return QVariant(*known);
         }
-        if (!StoredText::readsBack(bytes)) {
+        // A leading byte order mark is valid UTF-8 but lost in decoding.
+        if ((!utf8 || bytes.startsWith("\xef\xbb\xbf")) && !StoredText::readsBack(bytes)) {
             // Kept as stored for the optimistic check; shown as decoded.
             if (stored)
                 *stored = bytes.toByteArray();
@@ -149,7 +152,7 @@ std::shared_ptr<Snapshot> read(Statement &st, int offset, const QString &table, 
         for (int c = 0; c < columns; ++c) {
             // Stored bytes matter only where the record can be written back.
             snap->cells[size_t(c)].push_back(
-                readCell(st, c + offset, snap->types[c], &pools[size_t(c)], offset ? &stored : nullptr));
+                readCell(st, c + offset, snap->types[c], &pools[size_t(c)], offset ? &stored : nullptr, server));
             if (!stored.isNull()) {
                 snap->storedBytes.insert({rowId, c}, stored);
                 stored = QByteArray();

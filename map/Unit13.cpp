@@ -35,13 +35,39 @@ TForm13::TForm13(QWidget *parent) : Form(parent), IdHTTP1(new HttpClient(this))
     connectCommand(sListBox1, &ListBox::mouseDown, this, &TForm13::sListBox1MouseDown);
     connect(WebBrowser1, &Browser::progressChange, this, [this](int progress, int maximum) {
         runCommand([&] { WebBrowser1ProgressChange(progress, maximum); });
+        if (progress <= 0)
+            explainIfTheMapDidNotLoad();
     });
+    // Texts shown in place of the page, in the colours of the window.
+    WebBrowser1->setStyleSheet(QStringLiteral("QLabel#message { background-color: rgb(128, 64, 64); color: white;"
+                                              " font: bold 14px \"Tahoma\"; border: 2px solid rgb(232, 200, 150); }"));
     runCommand([this] { FormCreate(); });
 }
 
 TForm13::~TForm13()
 {
     FormDestroy();
+}
+
+QString TForm13::offlineText()
+{
+    return QStringLiteral("Нет связи с картографической службой: карта не загрузилась.\n\n"
+                          "Проверьте подключение к интернету. Список кондитерских по-прежнему "
+                          "заполняет координаты.");
+}
+
+// Without a connection the page loads but its map script does not: the
+// browser area would stay white. It says why instead.
+void TForm13::explainIfTheMapDidNotLoad()
+{
+    if (!WebBrowser1->isCreated() || !WebBrowser1->message().isEmpty())
+        return;
+    WebBrowser1->evaluate(QStringLiteral("typeof google === 'object' && typeof google.maps === 'object'"),
+                          [this](const QVariant &loaded) {
+                              if (!loaded.isValid() || loaded.toBool() || !WebBrowser1->message().isEmpty())
+                                  return;
+                              WebBrowser1->showMessage(offlineText());
+                          });
 }
 
 void TForm13::FormCreate()
@@ -58,7 +84,15 @@ void TForm13::FormDestroy()
 
 void TForm13::formShow()
 {
-    sButton2Click();
+    try {
+        sButton2Click();
+    } catch (...) {
+        // The lookup failed before any page was shown (no connection): the
+        // map area says why instead of showing nothing; the error box follows.
+        if (!WebBrowser1->isCreated())
+            WebBrowser1->showMessage(offlineText());
+        throw;
+    }
 }
 
 void TForm13::SpeedButton1Click()

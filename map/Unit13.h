@@ -39,6 +39,8 @@ protected:
 
 private:
     void showPage();
+    void explainIfTheMapDidNotLoad();
+    static QString offlineText();
 };
 
 extern TForm13 *Form13;

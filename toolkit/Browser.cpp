@@ -136,6 +136,18 @@ QString Browser::message() const
     return m_message->isHidden() ? QString() : m_message->text();
 }
 
+void Browser::evaluate(const QString &script, std::function<void(const QVariant &)> done)
+{
+    if (!m_view) {
+        done(QVariant());
+        return;
+    }
+    m_view->evaluate(script, [self = QPointer<Browser>(this), done = std::move(done)](const QVariant &result) {
+        if (self)
+            done(result);
+    });
+}
+
 void Browser::showMessage(const QString &text)
 {
     m_message->setText(text);

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
+
+#include <functional>
 
 class BrowserView;
 class QLabel;
@@ -30,6 +33,9 @@ public:
     bool isCreated() const; // the engine's view exists
     QUrl url() const;
     QString title() const; // of the page loaded; empty without the engine
+    // Runs a script in the page loaded; done gets its result, an invalid value
+    // without the engine. Never called once the browser is gone.
+    void evaluate(const QString &script, std::function<void(const QVariant &)> done);
 
     // Where the engine module is looked for, in order.
     static QStringList engineDirectories();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QtPlugin>
 #include <functional>
 
@@ -21,6 +22,13 @@ public:
     // Local pages may load remote scripts.
     virtual void load(const QUrl &url) = 0;
     virtual QString title() const = 0;
+    // Runs a script in the page loaded and hands its result to done (an
+    // invalid value where the engine cannot run scripts).
+    virtual void evaluate(const QString &script, std::function<void(const QVariant &)> done)
+    {
+        Q_UNUSED(script);
+        done(QVariant());
+    }
 };
 
 class BrowserEngine

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -50,7 +51,15 @@ public:
         painter->setFont(surface.font);
         painter->setPen(surface.textColor);
         const QRect textRect = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
-        painter->drawText(textRect, int(m_model->alignment(column) | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+        // A text wider than its cell is read from its start and cut with «…»
+        // at the end; centred, it lost both ends.
+        const QFontMetrics metrics(surface.font);
+        if (metrics.horizontalAdvance(text) > textRect.width()) {
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                              metrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        } else {
+            painter->drawText(textRect, int(m_model->alignment(column) | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+        }
         painter->restore();
     }
 

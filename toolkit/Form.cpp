@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -178,6 +179,25 @@ void Form::placeOnScreen()
     move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
+void Form::markRadioButtons(QWidget *window)
+{
+    // The style's checked dot is pale grey, hard to tell from an empty ring
+    // on the dark and maroon backgrounds: a light ring around a dark well,
+    // with a bright gold dot when checked, reads on all of them.
+    static const QString indicator = QStringLiteral(
+        " QRadioButton::indicator { width: 10px; height: 10px; border-radius: 7px;"
+        " border: 2px solid rgb(245, 235, 220); background-color: rgb(70, 35, 30); }"
+        " QRadioButton::indicator:checked { background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5,"
+        " fx: 0.5, fy: 0.5, stop: 0 rgb(255, 205, 60), stop: 0.6 rgb(255, 205, 60), stop: 0.7 rgb(70, 35, 30)); }"
+        " QRadioButton::indicator:disabled { border-color: rgb(150, 140, 130); }");
+    for (QRadioButton *radio : window->findChildren<QRadioButton *>()) {
+        const QString own = radio->styleSheet();
+        if (own.contains(QLatin1String("::indicator")))
+            continue;
+        radio->setStyleSheet((own.isEmpty() ? QString() : QStringLiteral("QRadioButton { %1 }").arg(own)) + indicator);
+    }
+}
+
 void Form::loadDeferredPictures()
 {
     if (m_picturesLoaded)
@@ -200,6 +220,7 @@ void Form::showEvent(QShowEvent *event)
         if (!m_placed) {
             placeOnScreen();
             m_placed = true;
+            markRadioButtons(this);
         }
         loadDeferredPictures();
     }

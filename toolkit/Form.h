@@ -59,6 +59,9 @@ public:
     // dynamic property "picture" instead of setting a pixmap.
     static constexpr const char *kDeferredPictureProperty = "picture";
     void loadDeferredPictures();
+    // Radio buttons whose checked state shows on any background; applied to
+    // every window when it is first shown.
+    static void markRadioButtons(QWidget *window);
 
 protected:
     // The window's show handler; runs on every show, errors are shown and the

@@ -41,6 +41,7 @@ private slots:
     void unwritablePageFile();
     void invalidCoordinateTyped();
     void withoutTheBrowserEngineEverythingElseWorks();
+    void withoutTheMapServiceTheMapAreaSaysSo();
 
 private:
     static const QByteArray Target;
@@ -229,6 +230,9 @@ void TestForm13::failedLookupLeavesEverything()
     QCOMPARE(TypeMap, u"15"_s);
     QVERIFY(!m_form->WebBrowser1->isCreated());
     QVERIFY(!QFile::exists(MapPage::pageFilePath()));
+    // The map area says why there is no map.
+    QVERIFY2(m_form->WebBrowser1->message().startsWith(u"Нет связи с картографической службой"_s),
+             qPrintable(m_form->WebBrowser1->message()));
 
     // "Показать на карте" then shows the initial place at zoom 15.
     QTest::mouseClick(m_form->sButton1, Qt::LeftButton);
@@ -400,6 +404,29 @@ void TestForm13::withoutTheBrowserEngineEverythingElseWorks()
     QVERIFY(pageBytes().contains(MapTables::stops()[2].latitude.toUtf8()));
     QVERIFY(!m_form->WebBrowser1->message().isEmpty());
     QVERIFY2(m_script.prompts().isEmpty(), qPrintable(m_script.report()));
+}
+
+// The map script's host is a closed port here, as with no internet: the page
+// loads, its map does not, and the browser area says why in the window's
+// colours instead of staying white. A stop still fills the coordinates.
+void TestForm13::withoutTheMapServiceTheMapAreaSaysSo()
+{
+    showForm();
+    waitLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->WebBrowser1->message().isEmpty(), 30000);
+    QVERIFY2(m_form->WebBrowser1->message().startsWith(u"Нет связи с картографической службой"_s),
+             qPrintable(m_form->WebBrowser1->message()));
+    auto *message = m_form->WebBrowser1->findChild<QLabel *>(u"message"_s);
+    QVERIFY(message && message->isVisible());
+    const QImage shown = message->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, 6), QColor(128, 64, 64));
+    QVERIFY2(m_script.prompts().isEmpty(), qPrintable(m_script.report()));
+
+    m_finished.clear();
+    pressOnStop(1);
+    QCOMPARE(m_form->Latitude->text(), MapTables::stops()[1].latitude);
+    waitLoaded();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->WebBrowser1->message().isEmpty(), 30000);
 }
 
 SDOBNICA_TEST_MAIN(TestForm13)

@@ -1,5 +1,6 @@
 #include "PgTestServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -104,6 +105,20 @@ void PgTestServer::start()
         qFatal("the test server did not start: %s\n%s", qPrintable(log), f.readAll().constData());
     }
     m_running = true;
+    // A test that aborts skips this object's destructor: a watcher of the
+    // test process stops the server and removes its folder once it is gone.
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        const QString stop = asRoot() ? QStringLiteral("runuser -u postgres -- ") : QString();
+        QProcess::startDetached(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; %2'%3/pg_ctl' -D '%4' -m immediate -w "
+                            "stop >/dev/null 2>&1; rm -rf '%5'")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(stop, binDir(), m_data, m_dir.path())});
+    }
 }
 
 void PgTestServer::stop()

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void leavingPendingRecord();
     void doubleClickAnywhere();
     void drawHookGetsFreshSurfaces();
+    void aLongTextIsReadFromItsStart();
 
 private:
     std::unique_ptr<TestSupport::WorkDir> m_dir;
@@ -523,6 +525,47 @@ void TestDBGrid::doubleClickAnywhere()
     QCOMPARE(w.grid->model()->index(0, 0).data().toString(), surnames(*m_staff).first());
     QTest::mouseDClick(titles, Qt::LeftButton, {}, title);
     QCOMPARE(spy.count(), 3);
+}
+
+// A text wider than its centred cell shows its first letters, as the same
+// text drawn from the cell's start would, and ends in «…», not in its last
+// letters cut off.
+void TestDBGrid::aLongTextIsReadFromItsStart()
+{
+    const QString longSurname = QStringLiteral("Кондитерская «Алма» и сыновья");
+    m_staff->setRecNo(2);
+    m_staff->edit();
+    m_staff->setFieldText(Schema::kSurname, longSurname);
+    m_staff->postOrCancel();
+    m_staff->setRecNo(1); // the long one is not the highlighted row
+    DBGrid grid;
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    grid.setFont(font);
+    grid.setColumns(staffColumns());
+    grid.setDataset(m_staff.get());
+    grid.resize(600, 300);
+    const QImage image = grid.grab().toImage();
+    const QRect cell = grid.visualRect(grid.model()->index(1, 0)).translated(grid.viewport()->pos());
+    QVERIFY(QFontMetrics(font).horizontalAdvance(longSurname) > cell.width());
+
+    const auto drawn = [&](const QString &text) {
+        QImage reference(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        reference.fill(grid.palette().color(QPalette::Active, QPalette::Base));
+        QPainter painter(&reference);
+        painter.setFont(font);
+        painter.setPen(grid.palette().color(QPalette::Active, QPalette::Text));
+        painter.drawText(QRect(QPoint(0, 0), cell.size()).adjusted(2, 0, -2, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        return reference;
+    };
+    const QImage shown = image.copy(cell).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage start = drawn(longSurname);
+    const int head = cell.width() / 3;
+    QCOMPARE(shown.copy(0, 0, head, cell.height()), start.copy(0, 0, head, cell.height()));
+    const QImage end = drawn(QFontMetrics(font).elidedText(longSurname, Qt::ElideRight, cell.width() - 4));
+    QCOMPARE(shown.copy(head, 0, cell.width() - head, cell.height()),
+             end.copy(head, 0, cell.width() - head, cell.height()));
 }
 
 void TestDBGrid::drawHookGetsFreshSurfaces()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,6 +86,8 @@ private slots:
     void placementOnce_data();
     void placementOnce();
     void showHandlerErrorShownAndWindowShown();
+    void checkedRadioButtonsStandOut_data();
+    void checkedRadioButtonsStandOut();
 };
 
 void TestForm::roundedMask_data()
@@ -416,6 +419,45 @@ void TestForm::showHandlerErrorShownAndWindowShown()
     QCOMPARE(form.shows, 2);
     QCOMPARE(script.prompts().size(), 2);
     QVERIFY2(!script.unexpected(), qPrintable(script.report()));
+}
+
+void TestForm::checkedRadioButtonsStandOut_data()
+{
+    QTest::addColumn<QString>("background");
+    QTest::newRow("maroon dialog") << QStringLiteral("rgb(128, 64, 64)");
+    QTest::newRow("dark picture") << QStringLiteral("rgb(40, 25, 20)");
+    QTest::newRow("light picture") << QStringLiteral("rgb(235, 220, 200)");
+}
+
+// On every background the program uses, a checked radio button shows a
+// bright dot that the unchecked one lacks, and its caption keeps its colour.
+void TestForm::checkedRadioButtonsStandOut()
+{
+    QFETCH(QString, background);
+    Form form;
+    form.setObjectName(QStringLiteral("probe"));
+    form.setStyleSheet(QStringLiteral("#probe { background-color: %1; }").arg(background));
+    form.setClientSize(200, 80);
+    auto *checked = new QRadioButton(QStringLiteral("Есть"), &form);
+    auto *unchecked = new QRadioButton(QStringLiteral("Нету"), &form);
+    checked->setStyleSheet(QStringLiteral("color: white;"));
+    checked->setGeometry(10, 10, 80, 20);
+    unchecked->setGeometry(10, 40, 80, 20);
+    checked->setChecked(true);
+    form.show();
+    const auto brightDot = [](QWidget *radio) {
+        const QImage image = radio->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < qMin(image.width(), 20); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.green() > 150 && c.blue() < 120;
+            }
+        return n;
+    };
+    QVERIFY2(brightDot(checked) >= 9, qPrintable(QString::number(brightDot(checked))));
+    QCOMPARE(brightDot(unchecked), 0);
+    QVERIFY(checked->styleSheet().contains(QStringLiteral("color: white;")));
 }
 
 SDOBNICA_TEST_MAIN(TestForm)

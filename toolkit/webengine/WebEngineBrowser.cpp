@@ -3,6 +3,7 @@
 #include "toolkit/BrowserEngine.h"
 
 #include <QObject>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -23,6 +24,10 @@ public:
     QWidget *widget() override { return this; }
     void load(const QUrl &url) override { QWebEngineView::load(url); }
     QString title() const override { return QWebEngineView::title(); }
+    void evaluate(const QString &script, std::function<void(const QVariant &)> done) override
+    {
+        page()->runJavaScript(script, [done = std::move(done)](const QVariant &result) { done(result); });
+    }
 
 private:
     std::function<void(int)> m_progress;
