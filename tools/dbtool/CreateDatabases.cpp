@@ -126,6 +126,7 @@ const QStringList &demoPasswordHashes()
 {
     static const QStringList hashes = [] {
         std::vector<std::future<QString>> jobs;
+        jobs.reserve(size_t(demoEmployeeCount()));
         for (int i = 0; i < demoEmployeeCount(); ++i)
             jobs.push_back(std::async(std::launch::async,
                                       [key = demoEmployee(i).key] { return PasswordHash::hash(demoPassword(key)); }));
