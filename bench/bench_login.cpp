@@ -5,10 +5,10 @@
 #include "GuiTestSupport.h"
 
 #include "app/Shell.h"
-#include "signin/Unit2.h"
-#include "staff/Unit8.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "signin/Unit2.h"
+#include "staff/Unit8.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,10 +25,9 @@ void fillStaff()
 {
     Dataset sql(Schema::kStaffConnection);
     // One statement, so the set-up does not cost ten thousand commits.
-    sql.setSql(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO Sotr (Фамилия, Имя, Дата_рождения, Пол, Зарплата, Пароль) "
-        "SELECT 'Фамилия' || i, 'Имя' || i, '1990-01-01', 'Жен.', 50000 + i, 'p' || i FROM n")
+    sql.setSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "INSERT INTO Sotr (Фамилия, Имя, Дата_рождения, Пол, Зарплата, Пароль) "
+                              "SELECT 'Фамилия' || i, 'Имя' || i, '1990-01-01', 'Жен.', 50000 + i, 'p' || i FROM n")
                    .arg(kRecords));
     sql.execSql();
 }

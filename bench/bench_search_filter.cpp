@@ -48,11 +48,11 @@ int main(int argc, char *argv[])
         QString absent;
     };
     const QList<Search> searches{
-        {Schema::kName, QStringLiteral("Изделие 1234Ж")},     // "Изделие 12345"
-        {Schema::kMaker, QStringLiteral("Пекарня 4Ж")},       // "Пекарня 42"
-        {Schema::kMadeOn, QStringLiteral("01.01.2025")},      // "01.01.2026"
-        {Schema::kInStock, QStringLiteral("Есто")},           // "Есть"
-        {Schema::kPrice, QStringLiteral("2100")},             // "1999"
+        {Schema::kName, QStringLiteral("Изделие 1234Ж")}, // "Изделие 12345"
+        {Schema::kMaker, QStringLiteral("Пекарня 4Ж")},   // "Пекарня 42"
+        {Schema::kMadeOn, QStringLiteral("01.01.2025")},  // "01.01.2026"
+        {Schema::kInStock, QStringLiteral("Есто")},       // "Есть"
+        {Schema::kPrice, QStringLiteral("2100")},         // "1999"
     };
     int hits = 0;
     for (const Search &search : searches) {

@@ -238,8 +238,8 @@ Result compare(VirtualDisplay &display, const Scenario &scenario, bool withRead)
     }
     if (appMs.isEmpty())
         return result;
-    return {median(appMs), median(appMb), median(bareMs), median(bareMb), median(timeRatios), median(memoryRatios),
-            true};
+    return {median(appMs),        median(appMb), median(bareMs), median(bareMb), median(timeRatios),
+            median(memoryRatios), true};
 }
 
 void print(const Scenario &scenario, const Result &r, const char *reference, const char *goal)
@@ -249,8 +249,8 @@ void print(const Scenario &scenario, const Result &r, const char *reference, con
         return;
     }
     std::printf("  %-34s sdobnica %7.1f ms %6.1f MB | %s %7.1f ms %6.1f MB | time %5.2fx, memory %5.2fx%s\n",
-                qPrintable(scenario.title), r.appMs, r.appMb, reference, r.bareMs, r.bareMb, r.timeRatio,
-                r.memoryRatio, goal);
+                qPrintable(scenario.title), r.appMs, r.appMb, reference, r.bareMs, r.bareMb, r.timeRatio, r.memoryRatio,
+                goal);
     std::fflush(stdout);
 }
 

@@ -49,6 +49,13 @@ TForm13::~TForm13()
     FormDestroy();
 }
 
+QString TForm13::offlineText()
+{
+    return QStringLiteral("Нет связи с картографической службой: карта не загрузилась.\n\n"
+                          "Проверьте подключение к интернету. Список кондитерских по-прежнему "
+                          "заполняет координаты.");
+}
+
 // Without a connection the page loads but its map script does not: the
 // browser area would stay white. It says why instead.
 void TForm13::explainIfTheMapDidNotLoad()
@@ -59,10 +66,7 @@ void TForm13::explainIfTheMapDidNotLoad()
                           [this](const QVariant &loaded) {
                               if (!loaded.isValid() || loaded.toBool() || !WebBrowser1->message().isEmpty())
                                   return;
-                              WebBrowser1->showMessage(QStringLiteral(
-                                  "Нет связи с картографической службой: карта не загрузилась.\n\n"
-                                  "Проверьте подключение к интернету. Список кондитерских "
-                                  "по-прежнему заполняет координаты."));
+                              WebBrowser1->showMessage(offlineText());
                           });
 }
 
@@ -80,7 +84,15 @@ void TForm13::FormDestroy()
 
 void TForm13::formShow()
 {
-    sButton2Click();
+    try {
+        sButton2Click();
+    } catch (...) {
+        // The lookup failed before any page was shown (no connection): the
+        // map area says why instead of showing nothing; the error box follows.
+        if (!WebBrowser1->isCreated())
+            WebBrowser1->showMessage(offlineText());
+        throw;
+    }
 }
 
 void TForm13::SpeedButton1Click()

@@ -40,6 +40,7 @@ protected:
 private:
     void showPage();
     void explainIfTheMapDidNotLoad();
+    static QString offlineText();
 };
 
 extern TForm13 *Form13;

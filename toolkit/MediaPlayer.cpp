@@ -7,12 +7,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QWindow>
-#include <algorithm>
-#include <utility>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -93,8 +93,7 @@ constexpr int kRestarts = 2;
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget *parent)
-    : QWidget(parent), m_openTimer(new QTimer(this)), m_drawWait(new QTimer(this))
+MediaPlayer::MediaPlayer(QWidget *parent) : QWidget(parent), m_openTimer(new QTimer(this)), m_drawWait(new QTimer(this))
 {
     setVisible(false);
     m_drawWait->setSingleShot(true);
@@ -176,8 +175,8 @@ void MediaPlayer::open()
     close();
     const QString path = QFileInfo(m_fileName).absoluteFilePath();
     if (m_fileName.isEmpty() || !QFileInfo(path).isFile())
-        throw AppError(
-            QStringLiteral("Не удалось открыть %1: файл не найден.").arg(Quote::guillemets(QDir::toNativeSeparators(m_fileName))));
+        throw AppError(QStringLiteral("Не удалось открыть %1: файл не найден.")
+                           .arg(Quote::guillemets(QDir::toNativeSeparators(m_fileName))));
 
     // Setting up GStreamer and reading the track take tens of milliseconds
     // each: both happen after the caller has gone on, from the event loop,

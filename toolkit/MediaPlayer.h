@@ -117,7 +117,7 @@ private:
     Mode m_wanted = Mode::Stopped; // what play and pause asked for while loading
     int m_openTimeout = 10000;
     int m_restartsLeft = 0;
-    QString m_pendingPath;      // opened, device not set up yet
-    QTimer *m_drawWait;         // how long windows not yet drawn may hold it up
+    QString m_pendingPath; // opened, device not set up yet
+    QTimer *m_drawWait;    // how long windows not yet drawn may hold it up
     bool m_drawWaited = false;
 };

@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
-
 using namespace Qt::StringLiterals;
 
 // Starts the real web engine offscreen; no page here needs the internet.
@@ -102,9 +101,9 @@ void TestBrowser::pageWithUnreachableScriptFinishes()
         port = closed.serverPort();
     }
     const QString path = dir.file(QString::fromLatin1(MapPage::FileName));
-    MapPage::writeLines(path, MapPage::splitLines(MapPage::generate(
-                                  u"42.3211264"_s, u"69.5644688"_s, u"15"_s,
-                                  MapPage::scriptAddress(u"127.0.0.1:%1"_s.arg(port)))));
+    MapPage::writeLines(path,
+                        MapPage::splitLines(MapPage::generate(u"42.3211264"_s, u"69.5644688"_s, u"15"_s,
+                                                              MapPage::scriptAddress(u"127.0.0.1:%1"_s.arg(port)))));
     Browser browser;
     browser.resize(497, 356);
     browser.show();

@@ -230,6 +230,9 @@ void TestForm13::failedLookupLeavesEverything()
     QCOMPARE(TypeMap, u"15"_s);
     QVERIFY(!m_form->WebBrowser1->isCreated());
     QVERIFY(!QFile::exists(MapPage::pageFilePath()));
+    // The map area says why there is no map.
+    QVERIFY2(m_form->WebBrowser1->message().startsWith(u"Нет связи с картографической службой"_s),
+             qPrintable(m_form->WebBrowser1->message()));
 
     // "Показать на карте" then shows the initial place at zoom 15.
     QTest::mouseClick(m_form->sButton1, Qt::LeftButton);

@@ -103,6 +103,9 @@ private Q_SLOTS:
 #ifndef Q_OS_LINUX
         QSKIP("reads the process's memory map from /proc");
 #endif
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("the address sanitizer's shadow memory cannot be read as plain memory");
+#endif
         AppFixture app(signInWith(Staff{{1, QStringLiteral("Петрова"), QStringLiteral("Анна"), stored()}}));
         QVERIFY(app.started());
         const std::string utf8 = password();

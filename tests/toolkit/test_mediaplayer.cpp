@@ -1,5 +1,5 @@
-#include "ScriptedMediaDevice.h"
 #include "GuiTestSupport.h"
+#include "ScriptedMediaDevice.h"
 #include "toolkit/MediaPlayer.h"
 
 #include <QFile>
@@ -38,10 +38,7 @@ class MediaPlayerTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qRegisterMetaType<MediaPlayer::Mode>();
-    }
+    void initTestCase() { qRegisterMetaType<MediaPlayer::Mode>(); }
     void init()
     {
         MediaPlayer::setDeviceFactory({}); // Qt Multimedia
