@@ -12,9 +12,8 @@ foreach(size 48 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME sdobnica.png)
 endforeach()
 install(FILES resources/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian's GPL and LGPL texts are in /usr/share/common-licenses; the OFL is not.
-install(FILES resources/fonts/LICENSES.md resources/fonts/licenses/OFL-1.1-Comfortaa.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts)
+# The fonts' GPL and LGPL texts are Debian's, in /usr/share/common-licenses.
+install(FILES resources/fonts/LICENSES.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/fonts)
 # Debian keeps a native package's changelog and the manual pages compressed.
 set(compressed)
 foreach(file changelog sdobnica.1 sdobnica-db.1)
