@@ -186,10 +186,10 @@ void compare(const QString &dir, const QString &which, int count)
                                        11);
     const long rawKb = childPeak(QStringLiteral("raw"), dir, which);
     const long dsKb = childPeak(QStringLiteral("dataset"), dir, which);
-    std::printf("%-10s %7d rows  time: dataset %7.1f ms, C API %7.1f ms, ratio %.2f (goal <= 1.5)\n",
-                qPrintable(which), count, dataset, raw, raw > 0 ? dataset / raw : 0.0);
-    std::printf("%-10s %7s       peak memory: dataset %6ld kB, C API %6ld kB, ratio %.2f (goal <= 2)\n", "", "",
-                dsKb, rawKb, rawKb > 0 ? double(dsKb) / double(rawKb) : 0.0);
+    std::printf("%-10s %7d rows  time: dataset %7.1f ms, C API %7.1f ms, ratio %.2f (goal <= 1.5)\n", qPrintable(which),
+                count, dataset, raw, raw > 0 ? dataset / raw : 0.0);
+    std::printf("%-10s %7s       peak memory: dataset %6ld kB, C API %6ld kB, ratio %.2f (goal <= 2)\n", "", "", dsKb,
+                rawKb, rawKb > 0 ? double(dsKb) / double(rawKb) : 0.0);
 }
 
 } // namespace

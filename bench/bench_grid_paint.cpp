@@ -119,10 +119,10 @@ int main(int argc, char *argv[])
         const double base = qMin(plain, plainAgain);
 
         const int rowsShown = grid.rowAt(grid.viewport()->height() - 1) - grid.rowAt(0) + 1;
-        std::printf("bench_grid_paint: %d products, open %.1f ms, bind %.1f ms, %d rows on screen\n", goods.recordCount(),
-                    openMs, bindMs, rowsShown);
-        std::printf("bench_grid_paint: plain %.3f ms/frame, highlighted %.3f ms/frame, ratio %.2fx (goal <= 1.5x)\n", base,
-                    highlighted, highlighted / base);
+        std::printf("bench_grid_paint: %d products, open %.1f ms, bind %.1f ms, %d rows on screen\n",
+                    goods.recordCount(), openMs, bindMs, rowsShown);
+        std::printf("bench_grid_paint: plain %.3f ms/frame, highlighted %.3f ms/frame, ratio %.2fx (goal <= 1.5x)\n",
+                    base, highlighted, highlighted / base);
     } catch (const std::exception &e) {
         std::printf("bench_grid_paint: %s\n", e.what());
     }

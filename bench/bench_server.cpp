@@ -63,7 +63,8 @@ int child(const QStringList &args)
         Dataset staff(Schema::kStaffConnection);
         for (int i = 0; i < kCredits; ++i) {
             staff.setSql(QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + :amount WHERE № = :key"));
-            staff.setParameter(QStringLiteral("amount"), QVariant::fromValue(Money::parse(QStringLiteral("125")).tenth()));
+            staff.setParameter(QStringLiteral("amount"),
+                               QVariant::fromValue(Money::parse(QStringLiteral("125")).tenth()));
             staff.setParameter(QStringLiteral("key"), 1);
             staff.execSql();
         }
@@ -150,7 +151,8 @@ int main(int argc, char *argv[])
     QList<QProcess *> counters;
     for (int i = 0; i < 2; ++i) {
         auto *p = new QProcess(&app);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("credit"), server});
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--child"), QStringLiteral("credit"), server});
         counters << p;
     }
     for (QProcess *p : counters)

@@ -66,7 +66,9 @@ TColumnAction GetColumnAction(const ColumnNameTable &ColumnName, const QString &
     return result;
 }
 
-HighlightSwitch::HighlightSwitch(const QCheckBox *box) : m_box(box), m_hasBox(box != nullptr) {}
+HighlightSwitch::HighlightSwitch(const QCheckBox *box) : m_box(box), m_hasBox(box != nullptr)
+{
+}
 
 bool HighlightSwitch::isOn() const
 {

@@ -66,13 +66,15 @@ struct HighlightSettings
     HighlightSwitch checkLarge;  // money column marking
 };
 
-inline const QColor kPaleColour{245, 245, 220};   // money at or below the threshold
-inline const QColor kStripeColour{205, 133, 63};  // odd records
+inline const QColor kPaleColour{245, 245, 220};  // money at or below the threshold
+inline const QColor kStripeColour{205, 133, 63}; // odd records
 
-HighlightSettings salesHighlight(HighlightSwitch cbLine = {}, HighlightSwitch checkLarge = {});     // Form3, Цена > 1000
-HighlightSettings priceListHighlight(HighlightSwitch cbLine = {}, HighlightSwitch checkLarge = {}); // Form4, Цена > 1000
-HighlightSettings productHighlight(HighlightSwitch cbLine = {}, HighlightSwitch checkLarge = {});   // Form5, Цена > 1000
-HighlightSettings staffHighlight(HighlightSwitch cbLine = {}, HighlightSwitch checkLarge = {});     // Form8, Зарплата > 40000
+HighlightSettings salesHighlight(HighlightSwitch cbLine = {}, HighlightSwitch checkLarge = {}); // Form3, Цена > 1000
+HighlightSettings priceListHighlight(HighlightSwitch cbLine = {},
+                                     HighlightSwitch checkLarge = {}); // Form4, Цена > 1000
+HighlightSettings productHighlight(HighlightSwitch cbLine = {}, HighlightSwitch checkLarge = {}); // Form5, Цена > 1000
+HighlightSettings staffHighlight(HighlightSwitch cbLine = {},
+                                 HighlightSwitch checkLarge = {}); // Form8, Зарплата > 40000
 
 // Adjusts the surface of one cell. system gives the window colour (the
 // palette's Base, the colour of a list's background), Highlight and

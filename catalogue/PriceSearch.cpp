@@ -5,7 +5,6 @@
 #include "data/Quote.h"
 #include "toolkit/DatasetLink.h"
 
-
 int searchNext(Dataset &dataset, const QString &field, const QString &text, const std::function<bool()> &finished)
 {
     const int column = dataset.fieldIndex(field);

@@ -11,8 +11,7 @@ class Dataset;
 // started and `finished` is asked; true (closed with OK) ends the search
 // there, false goes on from the first record, and so on.
 // Returns the record number found, or 0 when the search ended without one.
-int searchNext(Dataset &dataset, const QString &field, const QString &text,
-               const std::function<bool()> &finished);
+int searchNext(Dataset &dataset, const QString &field, const QString &text, const std::function<bool()> &finished);
 
 // The filter expression for a column and a typed value: Column='value' with
 // single quotes doubled. An empty column gives an empty expression.

@@ -28,7 +28,9 @@ TForm14::TForm14(QWidget *parent) : Form(parent)
     runCommand([this] { FormCreate(); });
 }
 
-void TForm14::FormCreate() {}
+void TForm14::FormCreate()
+{
+}
 
 void TForm14::FormShow()
 {
@@ -57,11 +59,8 @@ void TForm14::SpeedButton1Click()
     Dataset *products = Form5->ADOQuery1;
     const QString stock = radioPairValue(RadioButton1, RadioButton2);
     const QList<std::pair<QString, QString>> typed{
-        {Schema::kName, Edit1->text()},
-        {Schema::kMaker, Edit2->text()},
-        {Schema::kMadeOn, sDateEdit1->maskText()},
-        {Schema::kInStock, stock},
-        {Schema::kPrice, Edit3->text()},
+        {Schema::kName, Edit1->text()}, {Schema::kMaker, Edit2->text()}, {Schema::kMadeOn, sDateEdit1->maskText()},
+        {Schema::kInStock, stock},      {Schema::kPrice, Edit3->text()},
     };
     // Only what the user changed is written; the rest stays as stored. The
     // stock always follows the radio pair, as the pair is all the dialog shows.

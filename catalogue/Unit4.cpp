@@ -26,7 +26,10 @@ TForm4::TForm4(QWidget *parent) : Form(parent)
     ADOQuery1 = new Dataset(Schema::kAssortmentConnection, Schema::kPriceListQuery, this);
     DBGrid1->setDataset(ADOQuery1);
     DBGrid1->setColumns({
-        {.field = Schema::kName, .width = 90, .alignment = Qt::AlignLeft | Qt::AlignVCenter, .titleAlignment = Qt::AlignCenter},
+        {.field = Schema::kName,
+         .width = 90,
+         .alignment = Qt::AlignLeft | Qt::AlignVCenter,
+         .titleAlignment = Qt::AlignCenter},
         {.field = Schema::kMaker, .width = 86, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
         {.field = Schema::kInStock, .width = 70, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
         {.field = Schema::kMadeOn, .width = 116, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
@@ -76,9 +79,8 @@ void TForm4::FormShow()
 void TForm4::BitBtn4Click()
 {
     y = ComboBox1->currentText();
-    searchNext(*ADOQuery1, y, Edit1->text(), [] {
-        return Dialogs::information(QStringLiteral("Поиск завершен!")) == Dialogs::Button::Ok;
-    });
+    searchNext(*ADOQuery1, y, Edit1->text(),
+               [] { return Dialogs::information(QStringLiteral("Поиск завершен!")) == Dialogs::Button::Ok; });
 }
 
 void TForm4::BitBtn1Click()

@@ -102,11 +102,8 @@ void TForm5::Button1Click()
     }
     const QString stock = radioPairValue(sCheckBox1, sCheckBox2);
     const QList<std::pair<QString, QString>> values{
-        {Schema::kName, Edit1->text()},
-        {Schema::kMaker, Edit2->text()},
-        {Schema::kInStock, stock},
-        {Schema::kMadeOn, Edit3->maskText()},
-        {Schema::kPrice, Edit5->text()},
+        {Schema::kName, Edit1->text()},       {Schema::kMaker, Edit2->text()}, {Schema::kInStock, stock},
+        {Schema::kMadeOn, Edit3->maskText()}, {Schema::kPrice, Edit5->text()},
     };
     // Every value is checked before a record is started, so a value its column
     // cannot take never leaves a half-filled record behind.

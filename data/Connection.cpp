@@ -16,8 +16,7 @@ QString Connection::dataSource(const QString &connectionText)
         if (part.left(eq).trimmed().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) != 0)
             continue;
         QString value = part.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && (value.startsWith(u'"') || value.startsWith(u'\''))
-            && value.endsWith(value.front()))
+        if (value.size() >= 2 && (value.startsWith(u'"') || value.startsWith(u'\'')) && value.endsWith(value.front()))
             value = value.mid(1, value.size() - 2);
         if (!value.isEmpty())
             return value;
@@ -101,7 +100,9 @@ void Connection::requireWritable() const
 
 // Statement
 
-Statement::Statement(Connection &connection, const QString &sql) : m_st(connection.engine().prepare(sql)) {}
+Statement::Statement(Connection &connection, const QString &sql) : m_st(connection.engine().prepare(sql))
+{
+}
 
 Statement::~Statement() = default;
 

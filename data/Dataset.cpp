@@ -49,8 +49,8 @@ AppError notADate(const QString &text)
     return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
-const QString kConflict = QStringLiteral(
-    "Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
+const QString kConflict =
+    QStringLiteral("Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
 
 } // namespace
 
@@ -213,17 +213,18 @@ void Dataset::open()
     if (!asked.isEmpty()) {
         info = conn.table(asked);
         if (info.name.isEmpty())
-            throw AppError(QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(asked)));
+            throw AppError(
+                QStringLiteral("В базе данных %1 нет таблицы %2.").arg(quoted(conn.fileName()), quoted(asked)));
     }
     // A table without a record identity is read as any other query: read only.
     const QString table = info.identity.isEmpty() ? QString() : info.name;
     const QString readSql = !asked.isEmpty() && table.isEmpty()
                                 ? QStringLiteral("SELECT * FROM ") + StatementText::quoteIdentifier(info.name)
-                            : table.isEmpty() ? d->sql
-                                              // In identity order on every engine, as the files deliver them.
-                                              : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                                                    .arg(info.identity, info.columns,
-                                                         StatementText::quoteIdentifier(table));
+                            : table.isEmpty()
+                                ? d->sql
+                                // In identity order on every engine, as the files deliver them.
+                                : QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                      .arg(info.identity, info.columns, StatementText::quoteIdentifier(table));
     // A whole table unchanged since another dataset (or this one) read it is
     // taken as it was read; anything else is read now.
     SharedSnapshots::Ticket ticket;
@@ -491,9 +492,7 @@ int Dataset::requireFieldIndex(int index) const
 {
     requireActive();
     if (index < 0 || index >= d->columns)
-        throw AppError(QStringLiteral("Поля с номером %1 нет: в наборе данных %2 полей.")
-                           .arg(index)
-                           .arg(d->columns));
+        throw AppError(QStringLiteral("Поля с номером %1 нет: в наборе данных %2 полей.").arg(index).arg(d->columns));
     return index;
 }
 
@@ -707,7 +706,8 @@ void Dataset::setFieldValue(const QString &name, const QVariant &value)
         const FieldType t = d->types[i];
         if (value.typeId() == QMetaType::QString) {
             v = convertText(name, value.toString());
-        } else if (t == FieldType::Float && d->exact[size_t(i)] && value.metaType() == QMetaType::fromType<ExactAmount>()) {
+        } else if (t == FieldType::Float && d->exact[size_t(i)] &&
+                   value.metaType() == QMetaType::fromType<ExactAmount>()) {
             v = value;
         } else if (t == FieldType::Float && d->exact[size_t(i)] && isNumber(value)) {
             v = QVariant::fromValue(ExactAmount::fromMoney(Money::parse(NumberText::formatFloat(value.toDouble()))));
@@ -765,7 +765,8 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId, QHash<int, QByteArray> *
     if (!st.step())
         throw AppError(kConflict);
     if (st.columnCount() - 1 != d->columns)
-        throw AppError(QStringLiteral("Структура таблицы %1 изменилась. Откройте данные заново.").arg(quoted(d->table)));
+        throw AppError(
+            QStringLiteral("Структура таблицы %1 изменилась. Откройте данные заново.").arg(quoted(d->table)));
     return SnapshotReader::readRow(st, 1, d->types, stored);
 }
 
@@ -815,10 +816,11 @@ void Dataset::post()
                     marks << QStringLiteral("?");
                 }
             }
-            const QString sql = cols.isEmpty()
-                                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(StatementText::quoteIdentifier(d->table))
-                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                          .arg(StatementText::quoteIdentifier(d->table), cols.join(u','), marks.join(u','));
+            const QString sql =
+                cols.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(StatementText::quoteIdentifier(d->table))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(StatementText::quoteIdentifier(d->table), cols.join(u','), marks.join(u','));
             TableInfo info;
             info.name = d->table;
             info.identity = d->identity;
@@ -845,8 +847,10 @@ void Dataset::post()
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
                     sets << StatementText::quoteIdentifier(d->names[c]) + QStringLiteral(" = ?");
-            Statement st(conn, QStringLiteral("UPDATE %1 SET %2").arg(StatementText::quoteIdentifier(d->table), sets.join(u',')) +
-                                   sameAsReadCondition());
+            Statement st(
+                conn,
+                QStringLiteral("UPDATE %1 SET %2").arg(StatementText::quoteIdentifier(d->table), sets.join(u',')) +
+                    sameAsReadCondition());
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
@@ -946,7 +950,8 @@ void Dataset::remove()
     const int row = d->rowOf(d->cursor);
     conn.begin();
     try {
-        Statement st(conn, QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) + sameAsReadCondition());
+        Statement st(conn,
+                     QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) + sameAsReadCondition());
         bindAsRead(st, 1, row);
         st.step();
         if (conn.changes() == 0)
@@ -1013,7 +1018,8 @@ Dataset::FilterValue Dataset::compileFilter() const
 {
     const auto term = FilterText::parse(d->filterText);
     if (!term)
-        throw AppError(QStringLiteral("Неверное условие отбора %1: ожидается Поле = 'значение'.").arg(quoted(d->filterText)));
+        throw AppError(
+            QStringLiteral("Неверное условие отбора %1: ожидается Поле = 'значение'.").arg(quoted(d->filterText)));
     FilterValue f;
     f.column = fieldIndex(term->column);
     if (f.column < 0)

@@ -90,7 +90,7 @@ public:
     // name that is not a column throws AppError.
     QString fieldText(int index) const;
     QString fieldText(const QString &name) const;
-    double fieldFloat(const QString &name) const; // null reads as 0
+    double fieldFloat(const QString &name) const;   // null reads as 0
     QVariant fieldValue(const QString &name) const; // null is a null QVariant
     QVariant fieldValue(int index) const;
     bool fieldIsNull(const QString &name) const;
@@ -109,8 +109,8 @@ public:
 
     // Editing.
     State state() const;
-    void insert();      // new record; recNo() becomes -1
-    void edit();        // current record; throws when there is none
+    void insert(); // new record; recNo() becomes -1
+    void edit();   // current record; throws when there is none
     // Converts by the column's type: number (locale decimal separator, empty
     // text is null), date (dd.MM.yyyy, empty text is null, anything else that
     // is no date throws), text as it is.
@@ -120,8 +120,8 @@ public:
     QVariant convertText(const QString &name, const QString &text) const;
     void clearField(const QString &name);
     void loadFromFile(const QString &name, const QString &path); // blob, byte for byte
-    bool isModified() const; // pending record has a set field
-    void post();   // on failure the record stays pending
+    bool isModified() const;                                     // pending record has a set field
+    void post();                                                 // on failure the record stays pending
     // Posts; on failure drops the pending record and rethrows, so nothing
     // half-done is written later by a cursor move.
     void postOrCancel();
@@ -146,9 +146,9 @@ public:
     static QString quoteLiteral(const QString &value);
 
 Q_SIGNALS:
-    void rowsReset();              // records re-read, filtered, opened, closed, added or removed
-    void rowChanged(int row);      // one delivered record's values changed
-    void currentChanged(int row);  // cursor moved (-1 when none)
+    void rowsReset();             // records re-read, filtered, opened, closed, added or removed
+    void rowChanged(int row);     // one delivered record's values changed
+    void currentChanged(int row); // cursor moved (-1 when none)
     void stateChanged(Dataset::State state);
 
 private:

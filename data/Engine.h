@@ -41,9 +41,9 @@ public:
 // again after it was read.
 struct TableInfo
 {
-    QString name;          // as stored; empty when there is no such table
-    QString identity;      // expression selecting a record's identity
-    QString columns;       // select list of the visible columns, "*" when all are
+    QString name;     // as stored; empty when there is no such table
+    QString identity; // expression selecting a record's identity
+    QString columns;  // select list of the visible columns, "*" when all are
 };
 
 class Engine

@@ -57,11 +57,12 @@ QString message(Failure failure, const QString &database, const Details &d)
     }
     case Failure::Required: {
         const QString f = fieldOf(d);
-        return f.isEmpty() ? withDetail(QStringLiteral("Запись не сохранена: не заполнено обязательное поле "
-                                                       "(база данных %1).")
-                                            .arg(db),
-                                        d.engineText)
-                           : QStringLiteral("Запись не сохранена: значение %1 обязательно (база данных %2).").arg(f, db);
+        return f.isEmpty()
+                   ? withDetail(QStringLiteral("Запись не сохранена: не заполнено обязательное поле "
+                                               "(база данных %1).")
+                                    .arg(db),
+                                d.engineText)
+                   : QStringLiteral("Запись не сохранена: значение %1 обязательно (база данных %2).").arg(f, db);
     }
     case Failure::Check:
         return withDetail(
@@ -77,9 +78,9 @@ QString message(Failure failure, const QString &database, const Details &d)
                           d.engineText);
     case Failure::TypeMismatch: {
         const QString f = fieldOf(d);
-        return withDetail(f.isEmpty() ? QStringLiteral("Значение не подходит по типу (база данных %1).").arg(db)
-                                      : QStringLiteral("Значение не подходит по типу для %1 (база данных %2).")
-                                            .arg(f, db),
+        return withDetail(f.isEmpty()
+                              ? QStringLiteral("Значение не подходит по типу (база данных %1).").arg(db)
+                              : QStringLiteral("Значение не подходит по типу для %1 (база данных %2).").arg(f, db),
                           d.engineText);
     }
     case Failure::Busy:

@@ -12,10 +12,10 @@ namespace EngineErrors {
 enum class Failure {
     MissingTable,
     MissingColumn,
-    Duplicate,    // unique or primary key
-    Required,     // not null
+    Duplicate, // unique or primary key
+    Required,  // not null
     Check,
-    Reference,    // foreign key
+    Reference, // foreign key
     TypeMismatch,
     Busy,
     ReadOnly,

@@ -176,10 +176,11 @@ bool isKeyword(const QString &word)
 {
     static const QSet<QString> words = [] {
         QSet<QString> set;
-        for (const char *w : {"select", "from", "where", "and", "or", "not", "null", "is", "distinct", "insert", "into",
-                              "values", "update", "set", "delete", "returning", "order", "by", "as", "begin",
-                              "commit", "rollback", "default", "limit", "offset", "asc", "desc", "true", "false",
-                              "count", "in", "like", "between", "exists"})
+        for (const char *w :
+             {"select", "from",  "where",  "and",      "or",      "not",     "null",      "is",    "distinct",
+              "insert", "into",  "values", "update",   "set",     "delete",  "returning", "order", "by",
+              "as",     "begin", "commit", "rollback", "default", "limit",   "offset",    "asc",   "desc",
+              "true",   "false", "count",  "in",       "like",    "between", "exists"})
             set.insert(QString::fromLatin1(w));
         return set;
     }();
@@ -243,9 +244,7 @@ QByteArray hexToBytes(const char *p, int n)
     }
     const int bytes = (n - 2) / 2;
     QByteArray out(bytes, Qt::Uninitialized);
-    auto nibble = [](char c) -> int {
-        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    };
+    auto nibble = [](char c) -> int { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     for (int i = 0; i < bytes; ++i)
         out[i] = char(nibble(p[2 + 2 * i]) << 4 | nibble(p[3 + 2 * i]));
     if (out.isNull())
@@ -846,7 +845,8 @@ bool PgEngine::waitSocket(bool forWrite, int timeoutMs)
     // A reply that streams in needs no event loop between its packets: wait a
     // moment without one, and paint only when the server really keeps us waiting.
     constexpr int kQuietWaitMs = 15;
-    if (app && QThread::currentThread() == app->thread() && timeoutMs > 0 && pollSocket(fd, forWrite, qMin(timeoutMs, kQuietWaitMs)))
+    if (app && QThread::currentThread() == app->thread() && timeoutMs > 0 &&
+        pollSocket(fd, forWrite, qMin(timeoutMs, kQuietWaitMs)))
         return true;
     if (app && QThread::currentThread() == app->thread()) {
         timeoutMs = qMax(0, timeoutMs - kQuietWaitMs);
@@ -924,14 +924,15 @@ const QStringList &PgEngine::knownNames()
     m_loadingNames = true;
     const auto done = qScopeGuard([this] { m_loadingNames = false; });
     QStringList names;
-    PgStatement st(*this, QStringLiteral(
-                              "SELECT c.relname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                              "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
-                              "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                              "UNION SELECT a.attname::text FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                              "WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
-                              "AND pg_table_is_visible(c.oid) AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
+    PgStatement st(
+        *this,
+        QStringLiteral("SELECT c.relname::text FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
+                       "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                       "UNION SELECT a.attname::text FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                       "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                       "WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                       "AND pg_table_is_visible(c.oid) AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
     while (st.step()) {
         int n = 0;
         const char *p = st.columnUtf8(0, &n);
@@ -967,10 +968,11 @@ TableInfo PgEngine::table(const QString &name)
 TableInfo PgEngine::lookUpTable(const QString &name)
 {
     TableInfo info;
-    PgStatement tables(*this, QStringLiteral("SELECT c.oid::int8, c.relname::text FROM pg_class c "
-                                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                             "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
-                                             "AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
+    PgStatement tables(*this,
+                       QStringLiteral("SELECT c.oid::int8, c.relname::text FROM pg_class c "
+                                      "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND pg_table_is_visible(c.oid) "
+                                      "AND n.nspname NOT IN ('pg_catalog', 'information_schema')"));
     qint64 oid = 0;
     while (tables.step()) {
         int n = 0;
@@ -984,11 +986,11 @@ TableInfo PgEngine::lookUpTable(const QString &name)
     }
     if (info.name.isEmpty())
         return info;
-    PgStatement columns(*this, QStringLiteral(
-                                   "SELECT a.attname::text, a.atttypid::int8 IN (20, 21, 23) AND EXISTS (SELECT 1 FROM "
-                                   "pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary AND i.indnatts = 1 "
-                                   "AND i.indkey[0] = a.attnum) FROM pg_attribute a WHERE a.attrelid = ?::oid "
-                                   "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
+    PgStatement columns(
+        *this, QStringLiteral("SELECT a.attname::text, a.atttypid::int8 IN (20, 21, 23) AND EXISTS (SELECT 1 FROM "
+                              "pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary AND i.indnatts = 1 "
+                              "AND i.indkey[0] = a.attnum) FROM pg_attribute a WHERE a.attrelid = ?::oid "
+                              "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"));
     columns.bind(1, QVariant(oid));
     QStringList visible;
     QString key;
@@ -1045,7 +1047,7 @@ QString PgEngine::returningIdentity(const TableInfo &table) const
 }
 
 QString PgEngine::translate(const QString &sql, const std::function<const QStringList &()> &knownNames,
-                           QStringList *parameterNames)
+                            QStringList *parameterNames)
 {
     QString out;
     out.reserve(sql.size() + 16);

@@ -58,7 +58,7 @@ public:
     static void setStatementTimeoutMs(int ms);
 
     // Used by the statements.
-    pg_conn *session(); // before a statement: reconnects a lost session first
+    pg_conn *session();                         // before a statement: reconnects a lost session first
     pg_conn *current() const { return m_conn; } // while a statement runs
     void setChanges(int n) { m_changes = n; }
     [[noreturn]] void failConnection(bool timedOut);

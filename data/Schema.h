@@ -16,11 +16,11 @@ inline const QString kStaffFile = QStringLiteral("sotr.mdb");
 inline const QString kAssortmentFile = QStringLiteral("tovar.mdb");
 
 // Query texts at load.
-inline const QString kStaffQuery = QStringLiteral("select* from Sotr");                    // Form8
-inline const QString kSalesQuery = QStringLiteral("select*from Ассортимент");              // Form3
-inline const QString kPriceListQuery = QStringLiteral("SELECT* FROM Ассортимент");         // Form4
-inline const QString kProductsQuery = QStringLiteral("select* from Ассортимент");          // Form5
-inline const QString kStaffReopenQuery = QStringLiteral("SELECT * FROM sotr");             // after a commission
+inline const QString kStaffQuery = QStringLiteral("select* from Sotr");            // Form8
+inline const QString kSalesQuery = QStringLiteral("select*from Ассортимент");      // Form3
+inline const QString kPriceListQuery = QStringLiteral("SELECT* FROM Ассортимент"); // Form4
+inline const QString kProductsQuery = QStringLiteral("select* from Ассортимент");  // Form5
+inline const QString kStaffReopenQuery = QStringLiteral("SELECT * FROM sotr");     // after a commission
 
 inline const QString kStaffTable = QStringLiteral("Sotr");
 inline const QString kAssortmentTable = QStringLiteral("Ассортимент");
@@ -52,11 +52,11 @@ inline const QString kFemale = QStringLiteral("Жен.");
 inline const QString kStockYes = QStringLiteral("Есть");
 inline const QString kStockNo = QStringLiteral("Нету");
 
-inline const QString kStaffDdl = QStringLiteral(
-    "CREATE TABLE Sotr (№ INTEGER PRIMARY KEY AUTOINCREMENT, Фамилия TEXT, Имя TEXT, "
-    "Дата_рождения DATE, Пол TEXT, Зарплата REAL, Пароль TEXT, Фото BLOB)");
-inline const QString kAssortmentDdl = QStringLiteral(
-    "CREATE TABLE Ассортимент (Наименование TEXT, Изготовитель TEXT, В_наличии TEXT, "
-    "Дата_изготовления DATE, Цена REAL)");
+inline const QString kStaffDdl =
+    QStringLiteral("CREATE TABLE Sotr (№ INTEGER PRIMARY KEY AUTOINCREMENT, Фамилия TEXT, Имя TEXT, "
+                   "Дата_рождения DATE, Пол TEXT, Зарплата REAL, Пароль TEXT, Фото BLOB)");
+inline const QString kAssortmentDdl =
+    QStringLiteral("CREATE TABLE Ассортимент (Наименование TEXT, Изготовитель TEXT, В_наличии TEXT, "
+                   "Дата_изготовления DATE, Цена REAL)");
 
 } // namespace Schema

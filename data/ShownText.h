@@ -69,7 +69,7 @@ private:
     double m_number = 0;
     double m_margin = 0;
     bool m_numberLike = false; // not that, but may still be a number's shown text
-    bool m_integer = false; // m_text is the shown text of m_whole
+    bool m_integer = false;    // m_text is the shown text of m_whole
     qint64 m_whole = 0;
     qint64 m_day = -1; // the day whose shown text m_text is, if any
 };

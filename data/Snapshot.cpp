@@ -201,10 +201,7 @@ std::vector<QVariant> readRow(const Statement &st, int offset, const QVector<Fie
 class FileWatch final
 {
 public:
-    FileWatch(const QString &connectionText, QString path)
-        : m_connection(connectionText), m_path(std::move(path))
-    {
-    }
+    FileWatch(const QString &connectionText, QString path) : m_connection(connectionText), m_path(std::move(path)) {}
     FileWatch(const FileWatch &) = delete;
     FileWatch &operator=(const FileWatch &) = delete;
 
@@ -251,7 +248,7 @@ namespace {
 
 struct Registry
 {
-    QHash<QString, std::weak_ptr<FileWatch>> watches; // by file
+    QHash<QString, std::weak_ptr<FileWatch>> watches;  // by file
     QHash<QString, std::weak_ptr<Snapshot>> snapshots; // by file and table
 
     void prune()

@@ -193,8 +193,8 @@ SqliteEngine::SqliteEngine(const QString &file) : m_file(file)
 
     QFile probe(info.absoluteFilePath());
     if (!probe.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Не удалось открыть файл базы данных %1: %2.")
-                           .arg(quoted(m_file), probe.errorString()));
+        throw AppError(
+            QStringLiteral("Не удалось открыть файл базы данных %1: %2.").arg(quoted(m_file), probe.errorString()));
     const QByteArray header = probe.read(100);
     probe.close();
     const QByteArray jetTag = header.mid(4, 15);
@@ -325,8 +325,8 @@ void SqliteEngine::requireWritable() const
 
 void SqliteEngine::fail(int rc) const
 {
-    EngineErrors::Details details =
-        EngineErrors::parseSqliteText(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    EngineErrors::Details details = EngineErrors::parseSqliteText(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                                       : QString::fromUtf8(sqlite3_errstr(rc)));
     Failure failure = Failure::Other;
     switch (rc & 0xff) {
     case SQLITE_BUSY:

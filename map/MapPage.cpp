@@ -3,8 +3,8 @@
 #include "data/AppError.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -140,8 +140,8 @@ QString pageFilePath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        throw AppError(QStringLiteral("Не удалось создать папку для страницы карты «%1».")
-                           .arg(QDir::toNativeSeparators(folder)));
+        throw AppError(
+            QStringLiteral("Не удалось создать папку для страницы карты «%1».").arg(QDir::toNativeSeparators(folder)));
     return QDir(folder).filePath(QString::fromLatin1(FileName));
 }
 

@@ -8,24 +8,9 @@ QStringList zoomItems()
 {
     // The spaces line the units up in the box; they are part of the texts.
     return {
-        u"10000 KM"_s,
-        u"5000   KM"_s,
-        u"2000   KM"_s,
-        u"1000   KM"_s,
-        u"500     KM"_s,
-        u"200     KM"_s,
-        u"100     KM"_s,
-        u"50       KM"_s,
-        u"20       KM"_s,
-        u"10       KM"_s,
-        u"5         KM"_s,
-        u"2         KM"_s,
-        u"1         KM"_s,
-        u"500       M "_s,
-        u"200       M"_s,
-        u"100       M"_s,
-        u"50         M"_s,
-        u"20         M"_s,
+        u"10000 KM"_s,     u"5000   KM"_s,    u"2000   KM"_s,   u"1000   KM"_s,   u"500     KM"_s,   u"200     KM"_s,
+        u"100     KM"_s,   u"50       KM"_s,  u"20       KM"_s, u"10       KM"_s, u"5         KM"_s, u"2         KM"_s,
+        u"1         KM"_s, u"500       M "_s, u"200       M"_s, u"100       M"_s, u"50         M"_s, u"20         M"_s,
     };
 }
 

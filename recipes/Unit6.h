@@ -3,7 +3,6 @@
 #include "toolkit/Form.h"
 #include "ui_Unit6.h"
 
-
 class TForm6 : public Form, public Ui::TForm6
 {
     Q_OBJECT

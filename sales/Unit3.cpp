@@ -244,9 +244,9 @@ void TForm3::DBGrid1DblClick()
     const QStringList costs = costLines();
     // The total with this row, summed before anything changes: a total beyond
     // the range throws here. It is the recount of the new cost list.
-    const Money totalWithRow = std::accumulate(costs.cbegin(), costs.cend(), cost, [](Money total, const QString &line) {
-        return total + Money::parse(line);
-    });
+    const Money totalWithRow =
+        std::accumulate(costs.cbegin(), costs.cend(), cost,
+                        [](Money total, const QString &line) { return total + Money::parse(line); });
 
     const QString e = cost.toText();
     Item = appendRow(name, {price + kPriceSuffix, m + kQuantitySuffix, e + kPriceSuffix});

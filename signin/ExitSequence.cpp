@@ -33,6 +33,7 @@ void followSessionEnd(SessionEnd *watcher)
 {
     // Queued: the sequence runs once the current event is done, from
     // whichever loop is turning; a dialog still open ends as if dismissed.
-    QObject::connect(watcher, &SessionEnd::endRequested, qApp, [] { exitSequence(); }, Qt::QueuedConnection);
+    QObject::connect(
+        watcher, &SessionEnd::endRequested, qApp, [] { exitSequence(); }, Qt::QueuedConnection);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, watcher, [] { releaseMusic(); });
 }

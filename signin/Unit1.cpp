@@ -86,8 +86,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         auto *button = qobject_cast<QAbstractButton *>(watched);
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (button && plain &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        if (button && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             button->click();
             return true;
         }

@@ -2,13 +2,13 @@
 
 #include "data/AppError.h"
 #include "data/Dataset.h"
-#include "data/Schema.h"
 #include "data/Quote.h"
+#include "data/Schema.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 

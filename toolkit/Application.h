@@ -24,4 +24,4 @@ void setupApplication(QApplication &app);
 QLocale interfaceLocale(const QLocale &system);
 
 // Parts of setupApplication, callable on their own (tests).
-bool loadQtTranslation(QApplication &app);   // true when qtbase_ru was loaded
+bool loadQtTranslation(QApplication &app); // true when qtbase_ru was loaded

@@ -12,5 +12,6 @@ bool runCommand(const std::function<void()> &command); // false when it threw
 template <typename Sender, typename Signal, typename Receiver, typename Method>
 QMetaObject::Connection connectCommand(Sender *sender, Signal signal, Receiver *receiver, Method method)
 {
-    return QObject::connect(sender, signal, receiver, [receiver, method]() { runCommand([&] { (receiver->*method)(); }); });
+    return QObject::connect(sender, signal, receiver,
+                            [receiver, method]() { runCommand([&] { (receiver->*method)(); }); });
 }

@@ -1,10 +1,10 @@
 #include "toolkit/DBGrid.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -35,8 +35,9 @@ public:
         DrawSurface surface{option.palette.color(QPalette::Active, QPalette::Base), option.font,
                             option.palette.color(QPalette::Active, QPalette::Text)};
         if (const DrawColumnCell &hook = m_grid->drawColumnCell()) {
-            const DrawCellInfo cell{option.rect, column, m_model->fieldName(column), m_model->cellValue(row, column),
-                                    m_model->recNo(row), selected};
+            const DrawCellInfo cell{
+                option.rect,         column,  m_model->fieldName(column), m_model->cellValue(row, column),
+                m_model->recNo(row), selected};
             hook(cell, surface);
         } else if (selected) {
             surface.background = option.palette.color(QPalette::Active, QPalette::Highlight);
@@ -365,8 +366,8 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool DBGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick
-        && (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == horizontalHeader()->viewport() || watched == verticalHeader()->viewport())) {
         Q_EMIT dblClick();
     }
     return QTableView::eventFilter(watched, event);

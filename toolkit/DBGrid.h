@@ -31,10 +31,10 @@ struct DBGridColumn
 struct DrawCellInfo
 {
     QRect rect;
-    int column = 0;       // index among the grid's columns
+    int column = 0; // index among the grid's columns
     QString fieldName;
-    QVariant value;       // the stored value; null when the cell has none
-    int recNo = -1;       // 1-based record number of the row, -1 for a pending insert
+    QVariant value;        // the stored value; null when the cell has none
+    int recNo = -1;        // 1-based record number of the row, -1 for a pending insert
     bool selected = false; // the row is the current row (whole-row selection), focus or not
 };
 

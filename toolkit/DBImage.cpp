@@ -38,8 +38,8 @@ void DBImage::setField(const QString &field)
 void DBImage::refresh()
 {
     QImage picture;
-    if (m_dataset && m_dataset->isActive() && !m_field.isEmpty()
-        && (m_dataset->currentRow() >= 0 || m_dataset->state() == Dataset::State::Insert)) {
+    if (m_dataset && m_dataset->isActive() && !m_field.isEmpty() &&
+        (m_dataset->currentRow() >= 0 || m_dataset->state() == Dataset::State::Insert)) {
         try {
             const QVariant value = m_dataset->fieldValue(m_field);
             if (!value.isNull()) {

@@ -5,7 +5,9 @@
 const QString DatasetModel::kCurrentIndicator = QStringLiteral("\u25B6");
 const QString DatasetModel::kInsertIndicator = QStringLiteral("*");
 
-DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent) {}
+DatasetModel::DatasetModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 void DatasetModel::setDataset(Dataset *dataset)
 {

@@ -79,13 +79,13 @@ private:
     bool locateCell(int row, int column, int *field, bool *pending) const;
 
     QPointer<Dataset> m_dataset;
-    QList<Column> m_columns;      // as configured
-    QList<Column> m_shown;        // configured, or every field
-    QVector<int> m_fieldIndex;    // dataset column of each shown column, -1 if absent
+    QList<Column> m_columns;   // as configured
+    QList<Column> m_shown;     // configured, or every field
+    QVector<int> m_fieldIndex; // dataset column of each shown column, -1 if absent
     QFont m_headerFont;
     int m_rowCount = 0;
     bool m_pending = false;
-    int m_editRow = -1;           // row whose pending edit is shown, -1 if none
+    int m_editRow = -1; // row whose pending edit is shown, -1 if none
     int m_indicatorRow = -1;
     QList<QMetaObject::Connection> m_connections;
 };

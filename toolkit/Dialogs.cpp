@@ -237,8 +237,7 @@ QString openPicture(const QString &filter)
         const Answer a = g_script->answer(p);
         return a.button == Button::Ok ? a.text : QString();
     }
-    return QFileDialog::getOpenFileName(dialogParent(), captionFor(Kind::OpenPicture), QString(),
-                                        qtFileFilter(filter));
+    return QFileDialog::getOpenFileName(dialogParent(), captionFor(Kind::OpenPicture), QString(), qtFileFilter(filter));
 }
 
 bool print(QPrinter *printer)

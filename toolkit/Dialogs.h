@@ -21,10 +21,10 @@ struct Prompt
 {
     Kind kind = Kind::Information;
     QString caption;
-    QString text;           // message, input prompt, or file filter for OpenPicture
-    QList<Button> buttons;  // offered buttons
+    QString text;          // message, input prompt, or file filter for OpenPicture
+    QList<Button> buttons; // offered buttons
     Button defaultButton = Button::None;
-    QString value;          // default text of the input box
+    QString value; // default text of the input box
 };
 
 struct Answer
@@ -48,7 +48,7 @@ Script *installedScript();
 Button error(const QString &text);
 Button warning(const QString &text);
 Button information(const QString &text);
-Button confirm(const QString &text, Button defaultButton = Button::Yes);      // Yes / No
+Button confirm(const QString &text, Button defaultButton = Button::Yes);        // Yes / No
 Button confirmOkCancel(const QString &text, Button defaultButton = Button::Ok); // OK / Cancel
 
 // The framework's standard error box for an error a command did not catch.

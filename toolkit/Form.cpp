@@ -8,9 +8,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>

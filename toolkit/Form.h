@@ -49,8 +49,7 @@ public:
 
     // The region Win32 CreateRoundRectRgn(left, top, right, bottom, w, h) gives:
     // right and bottom are exclusive, pixel rows as GDI rasterises them.
-    static QRegion roundRectRegion(int left, int top, int right, int bottom, int ellipseWidth,
-                                   int ellipseHeight);
+    static QRegion roundRectRegion(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
 
     bool placedOnce() const { return m_placed; }
 

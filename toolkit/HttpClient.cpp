@@ -56,7 +56,8 @@ QString HttpClient::decodeBody(const QByteArray &body, const QByteArray &content
 QString HttpClient::get(const QUrl &url)
 {
     if (m_busy)
-        throw AppError(QStringLiteral("Предыдущий запрос к %1 ещё не завершён.").arg(Quote::elided(url.toDisplayString())));
+        throw AppError(
+            QStringLiteral("Предыдущий запрос к %1 ещё не завершён.").arg(Quote::elided(url.toDisplayString())));
     m_busy = true;
     struct Release
     {
@@ -129,20 +130,21 @@ QString HttpClient::get(const QUrl &url)
     case QNetworkReply::NoError:
         break;
     case QNetworkReply::TooManyRedirectsError:
-        throw AppError(QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.")
-                           .arg(address)
-                           .arg(m_maxRedirects));
+        throw AppError(
+            QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.").arg(address).arg(m_maxRedirects));
     case QNetworkReply::InsecureRedirectError:
         throw AppError(QStringLiteral("Запрос к %1 прерван: сервер перенаправил его с защищённого адреса на "
                                       "незащищённый.")
                            .arg(address));
     case QNetworkReply::HostNotFoundError:
-        throw AppError(QStringLiteral("Не удалось найти сервер %1: %2").arg(Quote::elided(url.host()), Quote::elided(reply->errorString())));
+        throw AppError(QStringLiteral("Не удалось найти сервер %1: %2")
+                           .arg(Quote::elided(url.host()), Quote::elided(reply->errorString())));
     case QNetworkReply::ConnectionRefusedError:
         throw AppError(QStringLiteral("Сервер %1 отказал в соединении: %2").arg(finalAddress, reply->errorString()));
     default:
         if (status == 0)
-            throw AppError(QStringLiteral("Не удалось выполнить запрос к %1: %2").arg(finalAddress, reply->errorString()));
+            throw AppError(
+                QStringLiteral("Не удалось выполнить запрос к %1: %2").arg(finalAddress, reply->errorString()));
         break; // an HTTP error status; reported below
     }
     if (status < 200 || status > 299) {

@@ -96,12 +96,14 @@ void ShadowLabel::setShadowBlur(int radius)
 
 QSize ShadowLabel::sizeHint() const
 {
-    return QLabel::sizeHint() + QSize(std::abs(m_shadowOffset.x()) + m_shadowBlur, std::abs(m_shadowOffset.y()) + m_shadowBlur);
+    return QLabel::sizeHint() +
+           QSize(std::abs(m_shadowOffset.x()) + m_shadowBlur, std::abs(m_shadowOffset.y()) + m_shadowBlur);
 }
 
 QSize ShadowLabel::minimumSizeHint() const
 {
-    return QLabel::minimumSizeHint() + QSize(std::abs(m_shadowOffset.x()) + m_shadowBlur, std::abs(m_shadowOffset.y()) + m_shadowBlur);
+    return QLabel::minimumSizeHint() +
+           QSize(std::abs(m_shadowOffset.x()) + m_shadowBlur, std::abs(m_shadowOffset.y()) + m_shadowBlur);
 }
 
 int ShadowLabel::textFlags() const

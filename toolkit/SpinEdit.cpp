@@ -47,7 +47,9 @@ QValidator::State SpinEdit::validate(QString &input, int &) const
     return ok ? QValidator::Acceptable : QValidator::Invalid;
 }
 
-void SpinEdit::fixup(QString &) const {}
+void SpinEdit::fixup(QString &) const
+{
+}
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 {

@@ -10,8 +10,8 @@ namespace LoginCheck {
 
 enum class Result {
     Accepted,
-    NothingGiven,  // no name and no password
-    NoSelection,   // the placeholder entry counts as no selection
+    NothingGiven, // no name and no password
+    NoSelection,  // the placeholder entry counts as no selection
     NoPassword,
     NoSuchUser,
     WrongPassword,

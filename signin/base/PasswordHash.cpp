@@ -205,9 +205,9 @@ bool verify(const QVariant &stored, const QString &typed)
                                       "пусть администратор задаст пароль заново командой "
                                       "«sdobnica-db set-password».")
                            .arg(parsed.count.size() > 18 ? parsed.count.left(18) + QStringLiteral("…")
-                                                             : russian.toString(parsed.iterations),
-                                QString::number(parsed.key.size()),
-                                russian.toString(kMaxCost), QString::number(kMaxKeyBytes)));
+                                                         : russian.toString(parsed.iterations),
+                                QString::number(parsed.key.size()), russian.toString(kMaxCost),
+                                QString::number(kMaxKeyBytes)));
     }
     if (form == Form::Hashed) {
         QByteArray key = derive(typed, parsed.salt, parsed.iterations, int(parsed.key.size()));

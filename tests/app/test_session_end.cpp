@@ -49,7 +49,8 @@ private Q_SLOTS:
                 if (signal)
                     ::raise(signal); // the default action would end the process right here
                 else
-                    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); // how the X11 session manager's "die" arrives
+                    QCoreApplication::postEvent(
+                        qApp, new QEvent(QEvent::Quit)); // how the X11 session manager's "die" arrives
                 products->setFieldText(Schema::kPrice, QStringLiteral("250"));
                 products->post();
             });
@@ -60,9 +61,9 @@ private Q_SLOTS:
 
         QCOMPARE(code, 0);
         QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
-        QCOMPARE(RawSql::scalar(Schema::kAssortmentFile,
-                                QStringLiteral("SELECT COUNT(*) FROM Ассортимент WHERE Наименование = ? AND Цена = 250"),
-                                {name})
+        QCOMPARE(RawSql::scalar(
+                     Schema::kAssortmentFile,
+                     QStringLiteral("SELECT COUNT(*) FROM Ассортимент WHERE Наименование = ? AND Цена = 250"), {name})
                      .toInt(),
                  1);
         if (signal)

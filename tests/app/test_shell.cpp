@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "GuiTestSupport.h"
 
+#include "DialogScript.h"
 #include "app/Shell.h"
 #include "catalogue/Unit14.h"
 #include "catalogue/Unit4.h"
@@ -16,7 +17,6 @@
 #include "staff/Unit15.h"
 #include "staff/Unit7.h"
 #include "staff/Unit8.h"
-#include "DialogScript.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,8 +29,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRawFont>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
@@ -119,8 +119,8 @@ private Q_SLOTS:
             if (window->windowTitle().trimmed().isEmpty())
                 unnamed << window->objectName() + " (window title)";
             for (QWidget *control : window->findChildren<QWidget *>()) {
-                const bool reachable = qobject_cast<QAbstractButton *>(control) ||
-                                       qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
+                const bool reachable = qobject_cast<QAbstractButton *>(control) || qobject_cast<QLineEdit *>(control) ||
+                                       qobject_cast<QComboBox *>(control) ||
                                        qobject_cast<QAbstractSpinBox *>(control) ||
                                        qobject_cast<QAbstractItemView *>(control) ||
                                        qobject_cast<QTextEdit *>(control) || qobject_cast<QPlainTextEdit *>(control);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         qApp->removeEventFilter(&order);
         QVERIFY(started);
 
-        const QStringList expected{"Form2", "Form1", "Form3", "Form4", "Form5", "Form6",
+        const QStringList expected{"Form2", "Form1", "Form3",  "Form4",  "Form5",  "Form6",
                                    "Form7", "Form8", "Form13", "Form14", "Form15", "Form16"};
         QStringList names;
         // A window's address is its own from its latest creation on: an
@@ -287,20 +287,34 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<int>("warnings");
         const QStringList menu{"Form1"};
-        QTest::newRow("Продажа") << "Form1" << "SpeedButton1" << false << QStringList{"Form3"} << 0;
-        QTest::newRow("Прайс-лист") << "Form1" << "SpeedButton2" << false << QStringList{"Form4"} << 0;
-        QTest::newRow("Персонал, admin") << "Form1" << "SpeedButton3" << true << QStringList{"Form8"} << 0;
-        QTest::newRow("Персонал, cashier") << "Form1" << "SpeedButton3" << false << menu << 1;
-        QTest::newRow("Сеть кондитерских") << "Form1" << "SpeedButton4" << false << QStringList{"Form13"} << 0;
-        QTest::newRow("Вкусные рецепты") << "Form1" << "SpeedButton5" << false << QStringList{"Form6"} << 0;
-        QTest::newRow("Продукция, admin") << "Form1" << "SpeedButton6" << true << QStringList{"Form5"} << 0;
-        QTest::newRow("Продукция, cashier") << "Form1" << "SpeedButton6" << false << menu << 1;
-        QTest::newRow("Form3 back") << "Form3" << "SpeedButton1" << false << menu << 0;
-        QTest::newRow("Form4 back") << "Form4" << "SpeedButton1" << false << menu << 0;
-        QTest::newRow("Form5 back") << "Form5" << "SpeedButton1" << false << menu << 0;
-        QTest::newRow("Form6 back") << "Form6" << "exit" << false << menu << 0;
-        QTest::newRow("Form8 back") << "Form8" << "SpeedButton1" << false << menu << 0;
-        QTest::newRow("Form13 back") << "Form13" << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Продажа") << "Form1"
+                                 << "SpeedButton1" << false << QStringList{"Form3"} << 0;
+        QTest::newRow("Прайс-лист") << "Form1"
+                                    << "SpeedButton2" << false << QStringList{"Form4"} << 0;
+        QTest::newRow("Персонал, admin") << "Form1"
+                                         << "SpeedButton3" << true << QStringList{"Form8"} << 0;
+        QTest::newRow("Персонал, cashier") << "Form1"
+                                           << "SpeedButton3" << false << menu << 1;
+        QTest::newRow("Сеть кондитерских") << "Form1"
+                                           << "SpeedButton4" << false << QStringList{"Form13"} << 0;
+        QTest::newRow("Вкусные рецепты") << "Form1"
+                                         << "SpeedButton5" << false << QStringList{"Form6"} << 0;
+        QTest::newRow("Продукция, admin") << "Form1"
+                                          << "SpeedButton6" << true << QStringList{"Form5"} << 0;
+        QTest::newRow("Продукция, cashier") << "Form1"
+                                            << "SpeedButton6" << false << menu << 1;
+        QTest::newRow("Form3 back") << "Form3"
+                                    << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form4 back") << "Form4"
+                                    << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form5 back") << "Form5"
+                                    << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form6 back") << "Form6"
+                                    << "exit" << false << menu << 0;
+        QTest::newRow("Form8 back") << "Form8"
+                                    << "SpeedButton1" << false << menu << 0;
+        QTest::newRow("Form13 back") << "Form13"
+                                     << "SpeedButton1" << false << menu << 0;
     }
     void navigation()
     {
@@ -509,9 +523,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("edit");
-        QTest::newRow("add employee") << "Form7" << "Form8" << "Edit1";
-        QTest::newRow("edit product") << "Form14" << "Form5" << "Edit1";
-        QTest::newRow("edit employee") << "Form15" << "Form8" << "Edit1";
+        QTest::newRow("add employee") << "Form7"
+                                      << "Form8"
+                                      << "Edit1";
+        QTest::newRow("edit product") << "Form14"
+                                      << "Form5"
+                                      << "Edit1";
+        QTest::newRow("edit employee") << "Form15"
+                                       << "Form8"
+                                       << "Edit1";
     }
     void escapeLeavesTheEditingDialogs()
     {

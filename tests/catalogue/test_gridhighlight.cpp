@@ -104,9 +104,9 @@ void TestGridHighlight::columnAction_data()
         << ColumnNameTable{QStringLiteral("Café"), {}, {}, {}, {}} << QStringLiteral("CAFÉ") << int(caNone);
     QTest::newRow("latin accented exact")
         << ColumnNameTable{QStringLiteral("Café"), {}, {}, {}, {}} << QStringLiteral("CAFé") << int(caNotes);
-    QTest::newRow("later match wins")
-        << ColumnNameTable{QStringLiteral("X"), QStringLiteral("x"), QString(), QStringLiteral("X"), QString()}
-        << QStringLiteral("x") << int(caLength);
+    QTest::newRow("later match wins") << ColumnNameTable{QStringLiteral("X"), QStringLiteral("x"), QString(),
+                                                         QStringLiteral("X"), QString()}
+                                      << QStringLiteral("x") << int(caLength);
     QTest::newRow("empty name with empty early entry")
         << ColumnNameTable{QString(), QStringLiteral("a"), QString(), QStringLiteral("b"), QString()} << QString()
         << int(caNone);
@@ -146,46 +146,75 @@ void TestGridHighlight::cellRules_data()
     const QColor stripe = kStripeColour;
 
     // Money column on an even row: pale at or below, bold above.
-    QTest::newRow("price 1000 even") << "price" << price << 2 << QVariant(1000.0) << false << pale << false << kGridText;
-    QTest::newRow("price 1001 even") << "price" << price << 2 << QVariant(1001.0) << false << kGridBase << true << kGridText;
-    QTest::newRow("price 1000.01 even") << "price" << price << 4 << QVariant(1000.01) << false << kGridBase << true << kGridText;
-    QTest::newRow("products 1000 even") << "products" << price << 2 << QVariant(1000.0) << false << pale << false << kGridText;
-    QTest::newRow("products 1001 even") << "products" << price << 2 << QVariant(1001.0) << false << kGridBase << true << kGridText;
+    QTest::newRow("price 1000 even") << "price" << price << 2 << QVariant(1000.0) << false << pale << false
+                                     << kGridText;
+    QTest::newRow("price 1001 even") << "price" << price << 2 << QVariant(1001.0) << false << kGridBase << true
+                                     << kGridText;
+    QTest::newRow("price 1000.01 even") << "price" << price << 4 << QVariant(1000.01) << false << kGridBase << true
+                                        << kGridText;
+    QTest::newRow("products 1000 even") << "products" << price << 2 << QVariant(1000.0) << false << pale << false
+                                        << kGridText;
+    QTest::newRow("products 1001 even") << "products" << price << 2 << QVariant(1001.0) << false << kGridBase << true
+                                        << kGridText;
     QTest::newRow("price null reads 0") << "price" << price << 2 << QVariant() << false << pale << false << kGridText;
     QTest::newRow("price negative") << "price" << price << 2 << QVariant(-5.0) << false << pale << false << kGridText;
-    QTest::newRow("price as whole number") << "price" << price << 2 << QVariant(qlonglong(1500)) << false << kGridBase << true << kGridText;
+    QTest::newRow("price as whole number")
+        << "price" << price << 2 << QVariant(qlonglong(1500)) << false << kGridBase << true << kGridText;
     // Stripes override the pale background, not the bold.
-    QTest::newRow("price 1000 odd") << "price" << price << 1 << QVariant(1000.0) << false << stripe << false << kGridText;
-    QTest::newRow("price 1001 odd") << "price" << price << 3 << QVariant(1001.0) << false << stripe << true << kGridText;
-    QTest::newRow("name record 1") << "price" << name << 1 << QVariant(QStringLiteral("Торт")) << false << stripe << false << kGridText;
-    QTest::newRow("name record 2") << "price" << name << 2 << QVariant(QStringLiteral("Торт")) << false << kGridBase << false << kGridText;
-    QTest::newRow("name record 3") << "price" << name << 3 << QVariant(QStringLiteral("Торт")) << false << stripe << false << kGridText;
-    QTest::newRow("name big number is not money") << "price" << name << 2 << QVariant(5000.0) << false << kGridBase << false << kGridText;
+    QTest::newRow("price 1000 odd") << "price" << price << 1 << QVariant(1000.0) << false << stripe << false
+                                    << kGridText;
+    QTest::newRow("price 1001 odd") << "price" << price << 3 << QVariant(1001.0) << false << stripe << true
+                                    << kGridText;
+    QTest::newRow("name record 1") << "price" << name << 1 << QVariant(QStringLiteral("Торт")) << false << stripe
+                                   << false << kGridText;
+    QTest::newRow("name record 2") << "price" << name << 2 << QVariant(QStringLiteral("Торт")) << false << kGridBase
+                                   << false << kGridText;
+    QTest::newRow("name record 3") << "price" << name << 3 << QVariant(QStringLiteral("Торт")) << false << stripe
+                                   << false << kGridText;
+    QTest::newRow("name big number is not money")
+        << "price" << name << 2 << QVariant(5000.0) << false << kGridBase << false << kGridText;
     // Pending insert rows get no stripe.
     QTest::newRow("insert row name") << "price" << name << -1 << QVariant() << false << kGridBase << false << kGridText;
-    QTest::newRow("insert row price null") << "price" << price << -1 << QVariant() << false << pale << false << kGridText;
-    QTest::newRow("insert row price 2000") << "price" << price << -1 << QVariant(2000.0) << false << kGridBase << true << kGridText;
+    QTest::newRow("insert row price null")
+        << "price" << price << -1 << QVariant() << false << pale << false << kGridText;
+    QTest::newRow("insert row price 2000")
+        << "price" << price << -1 << QVariant(2000.0) << false << kGridBase << true << kGridText;
     QTest::newRow("record -3") << "price" << name << -3 << QVariant() << false << kGridBase << false << kGridText;
     // Selection wins over everything but the bold.
-    QTest::newRow("selected 1001 even") << "price" << price << 2 << QVariant(1001.0) << true << kSystemHighlight << true << kSystemHighlightText;
-    QTest::newRow("selected 1001 odd") << "price" << price << 1 << QVariant(1001.0) << true << kSystemHighlight << true << kSystemHighlightText;
-    QTest::newRow("selected 500 odd") << "price" << price << 1 << QVariant(500.0) << true << kSystemHighlight << false << kSystemHighlightText;
-    QTest::newRow("selected name") << "price" << name << 2 << QVariant() << true << kSystemHighlight << false << kSystemHighlightText;
-    QTest::newRow("selected insert row") << "price" << price << -1 << QVariant() << true << kSystemHighlight << false << kSystemHighlightText;
+    QTest::newRow("selected 1001 even") << "price" << price << 2 << QVariant(1001.0) << true << kSystemHighlight << true
+                                        << kSystemHighlightText;
+    QTest::newRow("selected 1001 odd") << "price" << price << 1 << QVariant(1001.0) << true << kSystemHighlight << true
+                                       << kSystemHighlightText;
+    QTest::newRow("selected 500 odd") << "price" << price << 1 << QVariant(500.0) << true << kSystemHighlight << false
+                                      << kSystemHighlightText;
+    QTest::newRow("selected name") << "price" << name << 2 << QVariant() << true << kSystemHighlight << false
+                                   << kSystemHighlightText;
+    QTest::newRow("selected insert row") << "price" << price << -1 << QVariant() << true << kSystemHighlight << false
+                                         << kSystemHighlightText;
     // Staff threshold 40000 on the salary.
     QTest::newRow("salary 40000") << "staff" << salary << 2 << QVariant(40000.0) << false << pale << false << kGridText;
-    QTest::newRow("salary 40001") << "staff" << salary << 2 << QVariant(40001.0) << false << kGridBase << true << kGridText;
-    QTest::newRow("salary 1001 is not large") << "staff" << salary << 2 << QVariant(1001.0) << false << pale << false << kGridText;
-    QTest::newRow("staff price column is not money") << "staff" << price << 2 << QVariant(10.0) << false << kGridBase << false << kGridText;
-    QTest::newRow("salary 40001 odd") << "staff" << salary << 1 << QVariant(40001.0) << false << stripe << true << kGridText;
-    QTest::newRow("salary selected") << "staff" << salary << 2 << QVariant(40001.0) << true << kSystemHighlight << true << kSystemHighlightText;
+    QTest::newRow("salary 40001") << "staff" << salary << 2 << QVariant(40001.0) << false << kGridBase << true
+                                  << kGridText;
+    QTest::newRow("salary 1001 is not large")
+        << "staff" << salary << 2 << QVariant(1001.0) << false << pale << false << kGridText;
+    QTest::newRow("staff price column is not money")
+        << "staff" << price << 2 << QVariant(10.0) << false << kGridBase << false << kGridText;
+    QTest::newRow("salary 40001 odd") << "staff" << salary << 1 << QVariant(40001.0) << false << stripe << true
+                                      << kGridText;
+    QTest::newRow("salary selected") << "staff" << salary << 2 << QVariant(40001.0) << true << kSystemHighlight << true
+                                     << kSystemHighlightText;
     // The sales grid fills with the system window colour first.
-    QTest::newRow("sales name even") << "sales" << name << 2 << QVariant() << false << kSystemWindow << false << kGridText;
-    QTest::newRow("sales 1001 even") << "sales" << price << 2 << QVariant(1001.0) << false << kSystemWindow << true << kGridText;
-    QTest::newRow("sales 1000 even") << "sales" << price << 2 << QVariant(1000.0) << false << pale << false << kGridText;
+    QTest::newRow("sales name even") << "sales" << name << 2 << QVariant() << false << kSystemWindow << false
+                                     << kGridText;
+    QTest::newRow("sales 1001 even") << "sales" << price << 2 << QVariant(1001.0) << false << kSystemWindow << true
+                                     << kGridText;
+    QTest::newRow("sales 1000 even") << "sales" << price << 2 << QVariant(1000.0) << false << pale << false
+                                     << kGridText;
     QTest::newRow("sales name odd") << "sales" << name << 1 << QVariant() << false << stripe << false << kGridText;
-    QTest::newRow("sales insert row") << "sales" << name << -1 << QVariant() << false << kSystemWindow << false << kGridText;
-    QTest::newRow("sales selected") << "sales" << price << 2 << QVariant(1001.0) << true << kSystemHighlight << true << kSystemHighlightText;
+    QTest::newRow("sales insert row") << "sales" << name << -1 << QVariant() << false << kSystemWindow << false
+                                      << kGridText;
+    QTest::newRow("sales selected") << "sales" << price << 2 << QVariant(1001.0) << true << kSystemHighlight << true
+                                    << kSystemHighlightText;
 }
 
 void TestGridHighlight::cellRules()
@@ -305,8 +334,8 @@ void TestGridHighlight::installedGridPaintsRules()
     QPalette white = grid.palette();
     white.setColor(QPalette::Base, Qt::white);
     grid.setPalette(white);
-    grid.setColumns({{.field = Schema::kName, .width = 90},
-                     {.field = Schema::kPrice, .width = 80, .alignment = Qt::AlignHCenter}});
+    grid.setColumns(
+        {{.field = Schema::kName, .width = 90}, {.field = Schema::kPrice, .width = 80, .alignment = Qt::AlignHCenter}});
     grid.setDataset(&goods);
     installHighlighting(&grid, priceListHighlight());
     grid.resize(260, 160);
@@ -318,11 +347,11 @@ void TestGridHighlight::installedGridPaintsRules()
         return QColor(image.pixel(r.left() + 3, r.top() + 2)); // clear of the text
     };
     const QColor highlight = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-    QCOMPARE(cellColour(0, 0), kStripeColour);  // record 1
-    QCOMPARE(cellColour(0, 1), kStripeColour);  // 1500 above, still striped
+    QCOMPARE(cellColour(0, 0), kStripeColour); // record 1
+    QCOMPARE(cellColour(0, 1), kStripeColour); // 1500 above, still striped
     QCOMPARE(cellColour(1, 0), QColor(Qt::white));
-    QCOMPARE(cellColour(1, 1), kPaleColour);    // 1000 on an even row
-    QCOMPARE(cellColour(2, 0), highlight);      // the current row
+    QCOMPARE(cellColour(1, 1), kPaleColour); // 1000 on an even row
+    QCOMPARE(cellColour(2, 0), highlight);   // the current row
     QCOMPARE(cellColour(2, 1), highlight);
 }
 

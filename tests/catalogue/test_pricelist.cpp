@@ -27,10 +27,7 @@ private Q_SLOTS:
         QVERIFY(m_fixture->started());
         openPriceList();
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void searchColumnsAreOfferedInOrder()
     {
@@ -51,19 +48,30 @@ private Q_SLOTS:
         QTest::addColumn<QList<Button>>("answers");
         QTest::addColumn<int>("expected");
         using L = QList<Button>;
-        QTest::newRow("lower case is another text") << 1 << "Наименование" << "торт" << L{Button::Ok} << 1;
-        QTest::newRow("a prefix is no match") << 1 << "Наименование" << "Тор" << L{Button::Ok} << 1;
-        QTest::newRow("the current row is skipped") << 1 << "Наименование" << "Эклер" << L{} << 4;
-        QTest::newRow("after the last match, back to it") << 4 << "Наименование" << "Эклер" << L{Button::Ok} << 4;
-        QTest::newRow("closed otherwise: from the first row") << 4 << "Наименование" << "Эклер" << L{Button::Closed} << 1;
-        QTest::newRow("no match anywhere, closed then OK") << 2 << "Наименование" << "Пончик"
-                                                           << L{Button::Closed, Button::Ok} << 2;
-        QTest::newRow("empty text finds an empty value") << 1 << "Наименование" << "" << L{} << 5;
-        QTest::newRow("price as the grid shows it") << 1 << "Цена" << "1500" << L{} << 2;
-        QTest::newRow("date as the grid shows it") << 1 << "Дата_изготовления" << "03.12.2026" << L{} << 3;
-        QTest::newRow("stock") << 3 << "В_наличии" << "Есть" << L{} << 4;
-        QTest::newRow("maker with an apostrophe") << 1 << "Изготовитель" << "O'Brien" << L{} << 3;
-        QTest::newRow("from the last row: finished at once") << 5 << "Изготовитель" << "Сдобница" << L{Button::Ok} << 5;
+        QTest::newRow("lower case is another text") << 1 << "Наименование"
+                                                    << "торт" << L{Button::Ok} << 1;
+        QTest::newRow("a prefix is no match") << 1 << "Наименование"
+                                              << "Тор" << L{Button::Ok} << 1;
+        QTest::newRow("the current row is skipped") << 1 << "Наименование"
+                                                    << "Эклер" << L{} << 4;
+        QTest::newRow("after the last match, back to it") << 4 << "Наименование"
+                                                          << "Эклер" << L{Button::Ok} << 4;
+        QTest::newRow("closed otherwise: from the first row") << 4 << "Наименование"
+                                                              << "Эклер" << L{Button::Closed} << 1;
+        QTest::newRow("no match anywhere, closed then OK") << 2 << "Наименование"
+                                                           << "Пончик" << L{Button::Closed, Button::Ok} << 2;
+        QTest::newRow("empty text finds an empty value") << 1 << "Наименование"
+                                                         << "" << L{} << 5;
+        QTest::newRow("price as the grid shows it") << 1 << "Цена"
+                                                    << "1500" << L{} << 2;
+        QTest::newRow("date as the grid shows it") << 1 << "Дата_изготовления"
+                                                   << "03.12.2026" << L{} << 3;
+        QTest::newRow("stock") << 3 << "В_наличии"
+                               << "Есть" << L{} << 4;
+        QTest::newRow("maker with an apostrophe") << 1 << "Изготовитель"
+                                                  << "O'Brien" << L{} << 3;
+        QTest::newRow("from the last row: finished at once") << 5 << "Изготовитель"
+                                                             << "Сдобница" << L{Button::Ok} << 5;
     }
     void search()
     {
@@ -195,7 +203,8 @@ private Q_SLOTS:
         Form4->BitBtn2->click();
         QCOMPARE(m_fixture->script().prompts().size(), 1);
         QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Exception);
-        QVERIFY2(m_fixture->script().lastPrompt().text.contains("дорого"), qPrintable(m_fixture->script().lastPrompt().text));
+        QVERIFY2(m_fixture->script().lastPrompt().text.contains("дорого"),
+                 qPrintable(m_fixture->script().lastPrompt().text));
         QVERIFY(!Form4->ADOQuery1->filtered());
         QCOMPARE(Form4->ADOQuery1->recordCount(), 5);
         QCOMPARE(Form4->ADOQuery1->recNo(), 1);

@@ -45,10 +45,7 @@ private Q_SLOTS:
         openProducts();
         QApplication::setActiveWindow(Form5);
     }
-    void cleanup()
-    {
-        m_fixture.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void entryRowStartsAsSpecified()
     {
@@ -63,10 +60,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("maker");
         QTest::addColumn<QString>("date");
-        QTest::newRow("no name") << "" << "Сдобница" << "01.12.2026";
-        QTest::newRow("no maker") << "Эклер" << "" << "01.12.2026";
-        QTest::newRow("no date") << "Эклер" << "Сдобница" << "";
-        QTest::newRow("nothing") << "" << "" << "";
+        QTest::newRow("no name") << ""
+                                 << "Сдобница"
+                                 << "01.12.2026";
+        QTest::newRow("no maker") << "Эклер"
+                                  << ""
+                                  << "01.12.2026";
+        QTest::newRow("no date") << "Эклер"
+                                 << "Сдобница"
+                                 << "";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
     }
     void missingEntriesAreRefused()
     {
@@ -125,8 +130,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("price");
-        QTest::newRow("partly typed date") << "12.0 .    " << "100";
-        QTest::newRow("no such day") << "31.02.2026" << "100";
+        QTest::newRow("partly typed date") << "12.0 .    "
+                                           << "100";
+        QTest::newRow("no such day") << "31.02.2026"
+                                     << "100";
     }
     void aBadValueStartsNoRecord()
     {
@@ -332,8 +339,9 @@ private Q_SLOTS:
         Form14->SpeedButton1->click();
         QVERIFY(!Form14->isVisible());
         const auto stored = [](const char *column) {
-            return RawSql::scalar(Schema::kAssortmentFile,
-                                  QStringLiteral("SELECT %1 FROM Ассортимент WHERE rowid = 2").arg(QString::fromUtf8(column)));
+            return RawSql::scalar(
+                Schema::kAssortmentFile,
+                QStringLiteral("SELECT %1 FROM Ассортимент WHERE rowid = 2").arg(QString::fromUtf8(column)));
         };
         QCOMPARE(stored("Наименование").toString(), longName);
         QCOMPARE(stored("Цена").toDouble(), price);

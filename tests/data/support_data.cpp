@@ -1,7 +1,7 @@
 #include "support_data.h"
 
-#include "RawSql.h"
 #include "PgTestServer.h"
+#include "RawSql.h"
 #include "TestSupport.h"
 
 #include "data/Schema.h"

@@ -26,7 +26,7 @@ public:
     void exec(const QString &sql, const QVariantList &params = {}) const;
     // Every staff record's values as one comparable text each.
     QVariantList staffRows() const;
-    QString connectionString() const; // the server's; empty for the files
+    QString connectionString() const;        // the server's; empty for the files
     QString file(const QString &name) const; // in the working folder
 
 private:

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "RawSql.h"
+#include "TestSupport.h"
 
 #include "data/AppError.h"
 #include "data/Connection.h"
@@ -53,8 +53,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::newRow("staff") << Schema::kStaffConnection << "sotr.mdb";
         QTest::newRow("assortment") << Schema::kAssortmentConnection << "tovar.mdb";
-        QTest::newRow("spacing and case") << " data source = my.db ;" << "my.db";
-        QTest::newRow("quoted") << "Data Source=\"a b.mdb\"" << "a b.mdb";
+        QTest::newRow("spacing and case") << " data source = my.db ;"
+                                          << "my.db";
+        QTest::newRow("quoted") << "Data Source=\"a b.mdb\""
+                                << "a b.mdb";
     }
     void dataSource()
     {
@@ -65,8 +67,9 @@ private Q_SLOTS:
 
     void noDataSource()
     {
-        QVERIFY(errorOf([] { Connection::dataSource(QStringLiteral("Provider=X;Persist Security Info=False")); })
-                    .contains(QStringLiteral("Data Source")));
+        QVERIFY(errorOf([] {
+                    Connection::dataSource(QStringLiteral("Provider=X;Persist Security Info=False"));
+                }).contains(QStringLiteral("Data Source")));
     }
 
     void missingFileIsNotCreated()
@@ -169,19 +172,23 @@ private Q_SLOTS:
         QTest::newRow("missing column") << "ALTER TABLE Sotr DROP COLUMN Пароль"
                                         << "SELECT Пароль, № FROM Sotr WHERE Фамилия = 'Ravozad'"
                                         << "В базе данных «sotr.mdb» нет поля «Пароль».";
-        QTest::newRow("missing table") << "DROP TABLE Sotr" << "SELECT Пароль FROM Sotr"
+        QTest::newRow("missing table") << "DROP TABLE Sotr"
+                                       << "SELECT Пароль FROM Sotr"
                                        << "В базе данных «sotr.mdb» нет таблицы «Sotr».";
-        QTest::newRow("duplicate key") << "" << "INSERT INTO Sotr (№, Фамилия) VALUES (1, 'Двойник')"
+        QTest::newRow("duplicate key") << ""
+                                       << "INSERT INTO Sotr (№, Фамилия) VALUES (1, 'Двойник')"
                                        << "Запись не сохранена: такое значение поля «№» таблицы «Sotr» уже есть в "
                                           "другой записи (база данных «sotr.mdb»).";
-        QTest::newRow("required") << "CREATE TABLE Т (а TEXT NOT NULL)" << "INSERT INTO Т (а) VALUES (NULL)"
+        QTest::newRow("required") << "CREATE TABLE Т (а TEXT NOT NULL)"
+                                  << "INSERT INTO Т (а) VALUES (NULL)"
                                   << "Запись не сохранена: значение поля «а» таблицы «Т» обязательно (база данных "
                                      "«sotr.mdb»).";
         QTest::newRow("check") << "CREATE TABLE Т (а INTEGER CONSTRAINT положительное CHECK (а > 0))"
                                << "INSERT INTO Т (а) VALUES (-1)"
                                << "Запись не сохранена: значение не прошло проверку «положительное» базы данных "
                                   "«sotr.mdb».";
-        QTest::newRow("bad statement") << "" << "SELEC 1"
+        QTest::newRow("bad statement") << ""
+                                       << "SELEC 1"
                                        << "Запрос к базе данных «sotr.mdb» составлен неверно. Подробности: near "
                                           "\"SELEC\": syntax error";
     }
@@ -258,9 +265,9 @@ private Q_SLOTS:
         dir.createDatabases(true);
         // Another program holds the write lock for longer than the busy timeout.
         sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open_v2(dir.file(Schema::kStaffFile).toUtf8().constData(), &other,
-                                 SQLITE_OPEN_READWRITE, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(
+            sqlite3_open_v2(dir.file(Schema::kStaffFile).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
         const QString err = errorOf([&] { ds.open(); });
@@ -303,16 +310,18 @@ private Q_SLOTS:
                     .toInt() == 1);
         QVERIFY(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Зарплата < 40000")).toInt() > 0);
         QVERIFY(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Зарплата > 40000")).toInt() > 0);
-        QCOMPARE(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Пол NOT IN ('Муж.', 'Жен.')")).toInt(), 0);
+        QCOMPARE(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Пол NOT IN ('Муж.', 'Жен.')")).toInt(),
+                 0);
         QCOMPARE(scalar(staff, QStringLiteral("SELECT count(*) FROM Sotr WHERE Пароль IS NULL")).toInt(), 0);
         const QVariantList photos = query(staff, QStringLiteral("SELECT Фото FROM Sotr WHERE Фото IS NOT NULL"));
         QVERIFY(photos.size() >= 3);
         for (const QVariant &p : photos)
             QVERIFY(p.toByteArray().startsWith("BM"));
         const QString tovar = dir.file(Schema::kAssortmentFile);
-        QCOMPARE(scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE В_наличии NOT IN ('Есть','Нету')"))
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE В_наличии NOT IN ('Есть','Нету')"))
+                .toInt(),
+            0);
         QVERIFY(scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE Цена < 1000")).toInt() > 0);
         QVERIFY(scalar(tovar, QStringLiteral("SELECT count(*) FROM Ассортимент WHERE Цена > 1000")).toInt() > 0);
     }

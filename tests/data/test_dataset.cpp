@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "RawSql.h"
+#include "TestSupport.h"
 #include "support_data.h"
 
 #include "data/AppError.h"
@@ -22,8 +22,8 @@ namespace {
 
 using TestSupport::errorOf;
 
-const QString kConflict = QStringLiteral(
-    "Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
+const QString kConflict =
+    QStringLiteral("Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
 
 } // namespace
 
@@ -35,7 +35,10 @@ class TestDataset : public QObject
 
     std::unique_ptr<Store> m_store;
     QVariant scalar(const QString &sql, const QVariantList &params = {}) const { return m_store->scalar(sql, params); }
-    QVariantList query(const QString &sql, const QVariantList &params = {}) const { return m_store->query(sql, params); }
+    QVariantList query(const QString &sql, const QVariantList &params = {}) const
+    {
+        return m_store->query(sql, params);
+    }
     void exec(const QString &sql, const QVariantList &params = {}) const { m_store->exec(sql, params); }
     QString assortmentFile() const { return m_store->file(Schema::kAssortmentFile); }
 
@@ -224,8 +227,7 @@ private Q_SLOTS:
         QCOMPARE(ds.fieldText(Schema::kSurname), QStringLiteral("Другой"));
         ds.cancel();
         QCOMPARE(ds.fieldText(Schema::kSurname), QStringLiteral("Dadad"));
-        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 2")).toString(),
-                 QStringLiteral("Dadad"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 2")).toString(), QStringLiteral("Dadad"));
     }
 
     void editPostsAndSignals()
@@ -245,8 +247,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT Дата_рождения FROM Sotr WHERE № = 3")).toString(),
                  QStringLiteral("1979-02-28"));
         // Other columns untouched.
-        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 3")).toString(),
-                 QStringLiteral("Иванов"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Фамилия FROM Sotr WHERE № = 3")).toString(), QStringLiteral("Иванов"));
         // Edit again on the re-read values: the optimistic check must match them.
         ds.edit();
         ds.setFieldText(Schema::kSalary, QStringLiteral("100001"));
@@ -266,7 +267,8 @@ private Q_SLOTS:
         QTest::newRow("number empty is null") << salary << "" << QVariant() << "";
         QTest::newRow("number point") << salary << "41500.25" << QVariant()
                                       << "'41500.25' is not a valid floating point value";
-        QTest::newRow("number blanks only") << salary << "  " << QVariant() << "'  ' is not a valid floating point value";
+        QTest::newRow("number blanks only")
+            << salary << "  " << QVariant() << "'  ' is not a valid floating point value";
         QTest::newRow("date") << date << "29.02.2000" << QVariant(QStringLiteral("2000-02-29")) << "";
         QTest::newRow("date empty is null") << date << "" << QVariant() << "";
         QTest::newRow("date empty mask") << date << "  .  .    " << QVariant() << "'  .  .    ' is not a valid date";
@@ -294,13 +296,11 @@ private Q_SLOTS:
         if (!error.isEmpty()) {
             // The failed field keeps its previous value; the rest can still be posted.
             ds.post();
-            QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 4")).toString(),
-                     QStringLiteral("Айгуль"));
+            QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 4")).toString(), QStringLiteral("Айгуль"));
             return;
         }
         ds.post();
-        const QVariant inFile =
-            scalar(QStringLiteral("SELECT \"%1\" FROM Sotr WHERE № = 4").arg(column));
+        const QVariant inFile = scalar(QStringLiteral("SELECT \"%1\" FROM Sotr WHERE № = 4").arg(column));
         QCOMPARE(inFile.isValid(), stored.isValid());
         if (stored.isValid() && Store::onServer()) // numeric comes back as its exact text
             QCOMPARE(inFile.toString(), stored.toString());
@@ -333,8 +333,7 @@ private Q_SLOTS:
         ds.last();
         ds.remove();
         QCOMPARE(ds.recNo(), ds.recordCount());
-        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(),
-                 DbTool::demoEmployeeCount() - 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), DbTool::demoEmployeeCount() - 2);
     }
 
     void blobs()
@@ -399,8 +398,9 @@ private Q_SLOTS:
         QFETCH(QString, error);
         exec(QStringLiteral("INSERT INTO Sotr (Фамилия) VALUES ('O''Brien')"));
         // Text written by another tool into the files; the server holds it as a date.
-        exec(Store::onServer() ? QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '2020-01-05')")
-                               : QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '05.01.2020')"));
+        exec(Store::onServer()
+                 ? QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '2020-01-05')")
+                 : QStringLiteral("INSERT INTO Sotr (Фамилия, Дата_рождения) VALUES ('Старый', '05.01.2020')"));
         const int all = DbTool::demoEmployeeCount() + 2;
         Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
         ds.open();
@@ -467,8 +467,7 @@ private Q_SLOTS:
         ds.edit();
         ds.setFieldText(Schema::kFirstName, QStringLiteral("Досжан"));
         ds.post(); // the optimistic check compares with the text as stored
-        QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(),
-                 QStringLiteral("Досжан"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(), QStringLiteral("Досжан"));
     }
 
     // A date column holding text that is no date: shown as stored, and the
@@ -497,8 +496,7 @@ private Q_SLOTS:
         ds.post();
         QCOMPARE(scalar(QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1")).toString(),
                  QStringLiteral("Новый цех"));
-        QCOMPARE(scalar(QStringLiteral("SELECT Дата_изготовления FROM Ассортимент WHERE rowid = 1"))
-                     .toString(),
+        QCOMPARE(scalar(QStringLiteral("SELECT Дата_изготовления FROM Ассортимент WHERE rowid = 1")).toString(),
                  stored);
         QCOMPARE(ds.fieldText(Schema::kMadeOn), stored);
         ds.remove();
@@ -512,13 +510,15 @@ private Q_SLOTS:
     {
         if (Store::onServer())
             QSKIP("the server holds text as UTF-8 only");
-        const QByteArray maker("\xc1\xf3\xeb\xee\xf7\xed\xe0\xff \xb9" "1"); // "Булочная №1" in Windows-1251
+        const QByteArray maker("\xc1\xf3\xeb\xee\xf7\xed\xe0\xff \xb9"
+                               "1"); // "Булочная №1" in Windows-1251
         const QString makerText = QStringLiteral("Булочная №1");
         const QString makerOf = QStringLiteral("SELECT typeof(Изготовитель) || ':' || hex(Изготовитель) "
                                                "FROM Ассортимент WHERE rowid = ?");
         for (const int row : {1, 2})
-            RawSql::exec(assortmentFile(), QStringLiteral("UPDATE Ассортимент SET Изготовитель = CAST(? AS TEXT) WHERE rowid = ?"),
-                 {maker, row});
+            RawSql::exec(assortmentFile(),
+                         QStringLiteral("UPDATE Ассортимент SET Изготовитель = CAST(? AS TEXT) WHERE rowid = ?"),
+                         {maker, row});
         const QString storedAsRead = QStringLiteral("text:") + QString::fromLatin1(maker.toHex().toUpper());
         QCOMPARE(RawSql::scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
 
@@ -534,8 +534,10 @@ private Q_SLOTS:
         ds.setFieldText(Schema::kName, QStringLiteral("Слойка"));
         ds.setFieldText(Schema::kMaker, makerText);
         ds.post();
-        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT Наименование FROM Ассортимент WHERE rowid = 1")).toString(),
-                 QStringLiteral("Слойка"));
+        QCOMPARE(
+            RawSql::scalar(assortmentFile(), QStringLiteral("SELECT Наименование FROM Ассортимент WHERE rowid = 1"))
+                .toString(),
+            QStringLiteral("Слойка"));
         QCOMPARE(RawSql::scalar(assortmentFile(), makerOf, {1}).toString(), storedAsRead);
         QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
 
@@ -549,15 +551,19 @@ private Q_SLOTS:
         ds.edit();
         ds.setFieldText(Schema::kMaker, QStringLiteral("Булочная №2"));
         ds.post();
-        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1")).toString(),
-                 QStringLiteral("Булочная №2"));
+        QCOMPARE(
+            RawSql::scalar(assortmentFile(), QStringLiteral("SELECT Изготовитель FROM Ассортимент WHERE rowid = 1"))
+                .toString(),
+            QStringLiteral("Булочная №2"));
 
         // The other legacy record can be deleted.
         ds.setRecNo(2);
         QCOMPARE(ds.currentRowId(), 2);
         QCOMPARE(ds.fieldText(Schema::kMaker), makerText);
         ds.remove();
-        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 2")).toInt(), 0);
+        QCOMPARE(RawSql::scalar(assortmentFile(), QStringLiteral("SELECT count(*) FROM Ассортимент WHERE rowid = 2"))
+                     .toInt(),
+                 0);
         QCOMPARE(ds.recordCount(), DbTool::demoProductCount() - 1);
     }
 
@@ -769,8 +775,7 @@ private Q_SLOTS:
         ds.setFieldText(Schema::kFirstName, QStringLiteral("Дозов"));
         ds.next();
         QCOMPARE(ds.state(), Dataset::State::Browse);
-        QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(),
-                 QStringLiteral("Дозов"));
+        QCOMPARE(scalar(QStringLiteral("SELECT Имя FROM Sotr WHERE № = 1")).toString(), QStringLiteral("Дозов"));
     }
 
     void signalsOnOpenClose()

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "RawSql.h"
+#include "TestSupport.h"
 
 #include "data/Schema.h"
 #include "tools/dbtool/DbTool.h"

@@ -29,19 +29,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         const QString sixty(60, u'я');
-        QTest::newRow("short") << "12,5" << "12,5";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("short") << "12,5"
+                               << "12,5";
+        QTest::newRow("empty") << ""
+                               << "";
         QTest::newRow("exactly sixty") << sixty << sixty;
         QTest::newRow("sixty-one") << sixty + u'!' << QString(30, u'я') + u'…' + QString(28, u'я') + u'!';
         const QString digits = QStringLiteral("0123456789").repeated(10);
-        QTest::newRow("start and end kept") << digits
-                                            << digits.left(30) + u'…' + digits.right(29);
+        QTest::newRow("start and end kept") << digits << digits.left(30) + u'…' + digits.right(29);
         // An emoji is two UTF-16 units: cut before it rather than through it.
         const QString cake = QStringLiteral("🎂");
-        QTest::newRow("pair at the head cut") << QString(29, u'a') + cake + QString(40, u'b')
-                                              << QString(29, u'a') + u'…' + QString(29, u'b');
-        QTest::newRow("pair at the tail cut") << QString(40, u'a') + cake + QString(28, u'b')
-                                              << QString(30, u'a') + u'…' + QString(28, u'b');
+        QTest::newRow("pair at the head cut")
+            << QString(29, u'a') + cake + QString(40, u'b') << QString(29, u'a') + u'…' + QString(29, u'b');
+        QTest::newRow("pair at the tail cut")
+            << QString(40, u'a') + cake + QString(28, u'b') << QString(30, u'a') + u'…' + QString(28, u'b');
     }
     void elided()
     {

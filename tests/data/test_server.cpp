@@ -1,5 +1,5 @@
-#include "PgTestServer.h"
 #include "GuiTestSupport.h"
+#include "PgTestServer.h"
 #include "TestSupport.h"
 
 #include "data/AppError.h"
@@ -13,8 +13,8 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -55,8 +55,7 @@ protected:
 class OtherSession
 {
 public:
-    explicit OtherSession(const QString &connectionString)
-        : m_conn(PQconnectdb(connectionString.toUtf8().constData()))
+    explicit OtherSession(const QString &connectionString) : m_conn(PQconnectdb(connectionString.toUtf8().constData()))
     {
         QVERIFY(PQstatus(m_conn) == CONNECTION_OK);
     }
@@ -110,8 +109,9 @@ private Q_SLOTS:
     {
         QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Sotr\"")).toInt(), DbTool::demoEmployeeCount());
-        QCOMPARE(m_server.scalar(QStringLiteral("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) "
-                                                "FROM pg_attribute WHERE attrelid = '\"Sotr\"'::regclass AND attnum > 0"))
+        QCOMPARE(m_server
+                     .scalar(QStringLiteral("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) "
+                                            "FROM pg_attribute WHERE attrelid = '\"Sotr\"'::regclass AND attnum > 0"))
                      .toString(),
                  QStringLiteral("integer,text,text,date,text,numeric,text,bytea"));
         m_server.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 1 WHERE \"№\" = 1"));
@@ -157,8 +157,9 @@ private Q_SLOTS:
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT string_agg(\"№\"::text, ',' ORDER BY \"№\") FROM \"Sotr\""))
                      .toString(),
                  QStringLiteral("1,2,4,5,6,7,8,9,10"));
-        QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Дата_рождения\"::text || ' ' || \"Зарплата\" FROM \"Sotr\" "
-                                                "WHERE \"№\" = 4"))
+        QCOMPARE(m_server
+                     .scalar(QStringLiteral("SELECT \"Дата_рождения\"::text || ' ' || \"Зарплата\" FROM \"Sotr\" "
+                                            "WHERE \"№\" = 4"))
                      .toString(),
                  QStringLiteral("1990-01-05 41500.125"));
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT md5(\"Фото\") FROM \"Sotr\" WHERE \"№\" = 1")).toString(),
@@ -189,7 +190,8 @@ private Q_SLOTS:
                                                                     "'вчера' WHERE rowid = 7"));
         local.execSql();
         const QString err = errorOf([&] { DbTool::serverUpload(cs(), m_dir->path()); });
-        QVERIFY2(err.contains(QStringLiteral("у записи 7")) && err.contains(QStringLiteral("«вчера»")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("у записи 7")) && err.contains(QStringLiteral("«вчера»")),
+                 qPrintable(err));
         // Staff went first and is gone again with the rest.
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Sotr\"")).toInt(), 0);
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Ассортимент\"")).toInt(), 0);
@@ -229,7 +231,8 @@ private Q_SLOTS:
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(m_dir->path()));
         const auto restoreHome = qScopeGuard([&] { qputenv("HOME", home); });
-        QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Sdobnica"), QStringLiteral("sdobnica"));
+        QSettings ini(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Sdobnica"),
+                      QStringLiteral("sdobnica"));
         QVERIFY(ini.fileName().startsWith(m_dir->path()));
         ini.setValue(QLatin1String(ServerSettings::ServerKey), QStringLiteral(""));
         ini.sync();
@@ -237,7 +240,8 @@ private Q_SLOTS:
         ini.setValue(QLatin1String(ServerSettings::ServerKey), cs());
         ini.sync();
         QCOMPARE(ServerSettings::connectionString(), cs());
-        ini.setValue(QLatin1String(ServerSettings::ServerKey), QStringLiteral("host=db.example dbname=sdobnica password=Sekret-42"));
+        ini.setValue(QLatin1String(ServerSettings::ServerKey),
+                     QStringLiteral("host=db.example dbname=sdobnica password=Sekret-42"));
         ini.sync();
         const QString err = errorOf([] { ServerSettings::connectionString(); });
         QVERIFY2(err.contains(QStringLiteral("содержит пароль")) && !err.contains(QStringLiteral("Sekret-42")),
@@ -469,7 +473,8 @@ private Q_SLOTS:
         ServerSettings::setOverride(cs() + QStringLiteral(" connect_timeout=10"));
         Dataset slow(Schema::kStaffConnection, QStringLiteral("SELECT pg_sleep(30), 1"));
         const QString err = errorOf([&] { slow.open(); });
-        QVERIFY2(err.startsWith(QStringLiteral("Сервер базы данных «")) && err.contains(QStringLiteral("не ответил вовремя")),
+        QVERIFY2(err.startsWith(QStringLiteral("Сервер базы данных «")) &&
+                     err.contains(QStringLiteral("не ответил вовремя")),
                  qPrintable(err));
         // The session stays usable.
         Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);

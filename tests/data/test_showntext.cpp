@@ -38,10 +38,9 @@ private Q_SLOTS:
         QTest::newRow("fifteen digits") << QVariant(123456789012345.0) << f << "123456789012345" << true;
         QTest::newRow("sixteen digits") << QVariant(1234567890123456.0) << f << "1,23456789012346E15" << true;
         QTest::newRow("tiny") << QVariant(1e-300) << f << "1E-300" << true;
-        QTest::newRow("denormal") << QVariant(std::numeric_limits<double>::denorm_min()) << f
-                                  << "4,94065645841247E-324" << true;
-        QTest::newRow("largest") << QVariant(std::numeric_limits<double>::max()) << f << "1,79769313486232E308"
-                                 << true;
+        QTest::newRow("denormal") << QVariant(std::numeric_limits<double>::denorm_min()) << f << "4,94065645841247E-324"
+                                  << true;
+        QTest::newRow("largest") << QVariant(std::numeric_limits<double>::max()) << f << "1,79769313486232E308" << true;
         QTest::newRow("negative zero") << QVariant(-0.0) << f << "0" << true;
         QTest::newRow("zero is not tiny") << QVariant(1e-300) << f << "0" << false;
         QTest::newRow("negative") << QVariant(-12.5) << f << "-12,5" << true;
@@ -53,17 +52,17 @@ private Q_SLOTS:
         QTest::newRow("integer sign") << QVariant(qlonglong(-7)) << i << "-7" << true;
         QTest::newRow("integer plus not shown") << QVariant(qlonglong(7)) << i << "+7" << false;
         QTest::newRow("integer leading zero") << QVariant(qlonglong(7)) << i << "07" << false;
-        QTest::newRow("integer of 19 digits") << QVariant(qlonglong(1234567890123456789LL)) << i
-                                              << "1234567890123456789" << true;
+        QTest::newRow("integer of 19 digits")
+            << QVariant(qlonglong(1234567890123456789LL)) << i << "1234567890123456789" << true;
         QTest::newRow("float in an integer column") << QVariant(2.5) << i << "2,5" << true;
         QTest::newRow("date") << QVariant(QDate(2026, 12, 18)) << d << "18.12.2026" << true;
         QTest::newRow("date other day") << QVariant(QDate(2026, 12, 18)) << d << "19.12.2026" << false;
         QTest::newRow("date with blank") << QVariant(QDate(2026, 12, 18)) << d << " 18.12.2026" << false;
         QTest::newRow("date as iso") << QVariant(QDate(2026, 12, 18)) << d << "2026-12-18" << false;
-        QTest::newRow("date text of another tool") << QVariant(QStringLiteral("2026-12-18 10:00")) << d
-                                                   << "18.12.2026" << true;
-        QTest::newRow("date text that is no date") << QVariant(QStringLiteral("202x-05-01")) << d << "202x-05-01"
-                                                   << true;
+        QTest::newRow("date text of another tool")
+            << QVariant(QStringLiteral("2026-12-18 10:00")) << d << "18.12.2026" << true;
+        QTest::newRow("date text that is no date")
+            << QVariant(QStringLiteral("202x-05-01")) << d << "202x-05-01" << true;
         QTest::newRow("text") << QVariant(QStringLiteral("Торт")) << t << "Торт" << true;
         QTest::newRow("text is exact") << QVariant(QStringLiteral("Торт")) << t << "торт" << false;
         QTest::newRow("null") << QVariant() << t << "" << true;

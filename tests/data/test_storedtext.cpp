@@ -35,7 +35,9 @@ private Q_SLOTS:
         QTest::newRow("f5") << QByteArray("\xf5\x80\x80\x80") << false;
         QTest::newRow("stray continuation") << QByteArray("a\x80") << false;
         QTest::newRow("nul inside") << QByteArray("a\0b", 3) << true;
-        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" "abc") << true;
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf"
+                                                       "abc")
+                                         << true;
     }
     void isUtf8()
     {
@@ -49,7 +51,8 @@ private Q_SLOTS:
     // keep its bytes too, though it shows as UTF-8.
     void byteOrderMark()
     {
-        const QByteArray bytes("\xef\xbb\xbf" "Торт");
+        const QByteArray bytes("\xef\xbb\xbf"
+                               "Торт");
         QVERIFY(!StoredText::readsBack(bytes));
         QVERIFY(StoredText::readsBack(bytes.mid(3)));
         QVERIFY(StoredText::readsBack(QByteArray("a\xef\xbb\xbf")));

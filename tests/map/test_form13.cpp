@@ -1,10 +1,10 @@
 #include "GuiTestSupport.h"
 
+#include "DialogScript.h"
 #include "map/MapPage.h"
 #include "map/MapTables.h"
 #include "map/Unit13.h"
 #include "support_httpserver.h"
-#include "DialogScript.h"
 #include "toolkit/HttpClient.h"
 
 #include <QDir>
@@ -345,8 +345,8 @@ void TestForm13::gaugeFollowsProgress()
     {
         int progress, maximum, value, gaugeMaximum;
         const char *text;
-    } cases[] = {{50, 100, 50, 100, "50%"}, {3, 10, 3, 10, "30%"}, {0, 100, 0, 10, "0%"},
-                 {7, 10, 7, 10, "70%"}, {-1, 100, 0, 10, "0%"}, {100, 100, 100, 100, "100%"}};
+    } cases[] = {{50, 100, 50, 100, "50%"}, {3, 10, 3, 10, "30%"},  {0, 100, 0, 10, "0%"},
+                 {7, 10, 7, 10, "70%"},     {-1, 100, 0, 10, "0%"}, {100, 100, 100, 100, "100%"}};
     for (const Case &c : cases) {
         m_form->WebBrowser1ProgressChange(c.progress, c.maximum);
         QCOMPARE(m_form->sGauge1->value(), c.value);

@@ -8,13 +8,13 @@
 #include <QMouseEvent>
 #include <QNetworkCookieJar>
 #include <QProcess>
-#include <QSslKey>
-#include <QTemporaryDir>
-#include <qpa/qwindowsysteminterface.h>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -99,8 +99,7 @@ void TestLookup::extract_data()
     QTest::newRow("fragments")
         << u"ymaps({\"geolocation\":{\"longitude\":69.5945549,\"latitude\":42.3248799,\"isHighAccuracy\":false}})"_s
         << u"42.3248799"_s << u"69.5945549"_s;
-    QTest::newRow("space kept") << u"\"longitude\": 69.59,\"latitude\": 42.3,\"isHighA"_s << u" 42.3"_s
-                                << u" 69.59"_s;
+    QTest::newRow("space kept") << u"\"longitude\": 69.59,\"latitude\": 42.3,\"isHighA"_s << u" 42.3"_s << u" 69.59"_s;
     QTest::newRow("earlier latitude wins")
         << u"\"latitude\":1.5,\"isHighA..\"longitude\":69.1,\"latitude\":42.1,\"isHighA"_s << u"1.5"_s << u"69.1"_s;
     QTest::newRow("no markers") << u"<html>nothing here</html>"_s << QString() << QString();
@@ -295,14 +294,12 @@ void TestLookup::bodyDecodedByCharset_data()
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
-    QTest::newRow("utf-8") << QByteArray("text/plain; charset=utf-8") << QString(u"Шымкент"_s).toUtf8()
-                           << u"Шымкент"_s;
+    QTest::newRow("utf-8") << QByteArray("text/plain; charset=utf-8") << QString(u"Шымкент"_s).toUtf8() << u"Шымкент"_s;
     QTest::newRow("quoted windows-1251") << QByteArray("text/html; charset=\"windows-1251\"")
                                          << QByteArray("\xd8\xfb\xec\xea\xe5\xed\xf2") << u"Шымкент"_s;
     QTest::newRow("latin-1") << QByteArray("text/plain;charset=ISO-8859-1") << QByteArray("caf\xe9") << u"café"_s;
     QTest::newRow("none declared") << QByteArray("text/plain") << QString(u"Сдобница"_s).toUtf8() << u"Сдобница"_s;
-    QTest::newRow("unknown charset") << QByteArray("text/plain; charset=x-nonsense") << QByteArray("abc")
-                                     << u"abc"_s;
+    QTest::newRow("unknown charset") << QByteArray("text/plain; charset=x-nonsense") << QByteArray("abc") << u"abc"_s;
 }
 
 void TestLookup::bodyDecodedByCharset()
@@ -384,8 +381,8 @@ void TestLookup::waitTakesNoUserInput()
     using Async = QWindowSystemInterface::AsynchronousDelivery;
     QWindowSystemInterface::handleMouseEvent<Async>(widget.windowHandle(), local, global, Qt::LeftButton,
                                                     Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<Async>(widget.windowHandle(), local, global, Qt::NoButton,
-                                                    Qt::LeftButton, QEvent::MouseButtonRelease);
+    QWindowSystemInterface::handleMouseEvent<Async>(widget.windowHandle(), local, global, Qt::NoButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonRelease);
     HttpClient client;
     widget.waiting = true;
     QCOMPARE(client.get(server.url("/reply")), u"ok"_s);

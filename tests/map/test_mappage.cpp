@@ -45,8 +45,8 @@ static QStringList pageLines(const QString &code)
 
 void TestMapPage::templateLines()
 {
-    const QString code = MapPage::generate(u"42.3211264"_s, u"69.5644688"_s, u"15"_s,
-                                           MapPage::scriptAddress(u"maps.example.test"_s));
+    const QString code =
+        MapPage::generate(u"42.3211264"_s, u"69.5644688"_s, u"15"_s, MapPage::scriptAddress(u"maps.example.test"_s));
     QCOMPARE(code.count(QChar(13)), 48);
     QCOMPARE(code.count(QChar(10)), 0);
     QVERIFY(code.endsWith(QChar(13)));
@@ -117,8 +117,8 @@ void TestMapPage::fileBytes()
 {
     TestSupport::WorkDir dir;
     const QString path = dir.file(u"page.html"_s);
-    const QString code = MapPage::generate(u"42.3211264"_s, u"69.5644688"_s, u"15"_s,
-                                           MapPage::scriptAddress(u"maps.example.test"_s));
+    const QString code =
+        MapPage::generate(u"42.3211264"_s, u"69.5644688"_s, u"15"_s, MapPage::scriptAddress(u"maps.example.test"_s));
     MapPage::writeLines(path, MapPage::splitLines(code));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -25,17 +25,18 @@ private slots:
     void stateKeptAcrossHideAndShow();
 
 private:
-    QList<QFrame *> panels() const
-    {
-        return {m_form->sPanel1, m_form->sPanel2, m_form->sPanel3, m_form->sPanel4};
-    }
+    QList<QFrame *> panels() const { return {m_form->sPanel1, m_form->sPanel2, m_form->sPanel3, m_form->sPanel4}; }
     QAbstractButton *button(int number) const
     {
         switch (number) {
-        case 1: return m_form->SpeedButton1;
-        case 2: return m_form->SpeedButton2;
-        case 3: return m_form->SpeedButton3;
-        default: return m_form->SpeedButton4;
+        case 1:
+            return m_form->SpeedButton1;
+        case 2:
+            return m_form->SpeedButton2;
+        case 3:
+            return m_form->SpeedButton3;
+        default:
+            return m_form->SpeedButton4;
         }
     }
     // 1..4 for the panel the user sees, 0 when none covers the spot.
@@ -85,8 +86,7 @@ void TestRecipes::texts_data()
                            << u"Выдержим торт 30 минут в холодильнике. "_s;
     QTest::newRow("Memo3") << u"Memo3"_s << int(Recipe::Buns) << true << 10 << 2 << u"масло сливочное или "_s;
     QTest::newRow("Memo4") << u"Memo4"_s << int(Recipe::Buns) << false << 14 << 13 << u"240°С."_s;
-    QTest::newRow("Memo5") << u"Memo5"_s << int(Recipe::RaisinBiscuits) << true << 8 << 1
-                           << u"масло сливочное или "_s;
+    QTest::newRow("Memo5") << u"Memo5"_s << int(Recipe::RaisinBiscuits) << true << 8 << 1 << u"масло сливочное или "_s;
     QTest::newRow("Memo6") << u"Memo6"_s << int(Recipe::RaisinBiscuits) << false << 7 << 3
                            << u"и поставим на 2–3 часа в холодильник. "_s;
     QTest::newRow("Memo7") << u"Memo7"_s << int(Recipe::JamBiscuits) << true << 7 << 0
@@ -103,7 +103,8 @@ void TestRecipes::texts()
     QFETCH(int, lines);
     QFETCH(int, spotLine);
     QFETCH(QString, spotText);
-    const QStringList expected = ingredients ? RecipeTexts::ingredients(Recipe(recipe)) : RecipeTexts::method(Recipe(recipe));
+    const QStringList expected =
+        ingredients ? RecipeTexts::ingredients(Recipe(recipe)) : RecipeTexts::method(Recipe(recipe));
     QCOMPARE(expected.size(), lines);
     QCOMPARE(expected[spotLine], spotText);
     auto *box = m_form->findChild<QPlainTextEdit *>(memo);

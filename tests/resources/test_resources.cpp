@@ -80,10 +80,14 @@ void TestResources::fonts_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<bool>("bold");
 
-    QTest::newRow("tahoma") << ":/fonts/tahoma.ttf" << "Tahoma" << false;
-    QTest::newRow("tahoma bold") << ":/fonts/tahomabd.ttf" << "Tahoma" << true;
-    QTest::newRow("script") << ":/fonts/script.ttf" << "Chancery Uralic" << false;
-    QTest::newRow("print") << ":/fonts/print.ttf" << "Chancery Uralic Print" << false;
+    QTest::newRow("tahoma") << ":/fonts/tahoma.ttf"
+                            << "Tahoma" << false;
+    QTest::newRow("tahoma bold") << ":/fonts/tahomabd.ttf"
+                                 << "Tahoma" << true;
+    QTest::newRow("script") << ":/fonts/script.ttf"
+                            << "Chancery Uralic" << false;
+    QTest::newRow("print") << ":/fonts/print.ttf"
+                           << "Chancery Uralic Print" << false;
 }
 
 void TestResources::fonts()
@@ -105,9 +109,10 @@ void TestResources::fonts()
     QFile notice(QStringLiteral(":/fonts/LICENSES.md"));
     QVERIFY(notice.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString notes = QString::fromUtf8(notice.readAll());
-    const QString row = notes.section(QStringLiteral("`") + path + QStringLiteral("`"), 1).section(QLatin1Char('\n'), 0, 0);
+    const QString row =
+        notes.section(QStringLiteral("`") + path + QStringLiteral("`"), 1).section(QLatin1Char('\n'), 0, 0);
     QVERIFY2(!row.isEmpty(), qPrintable(path + QStringLiteral(" is not in LICENSES.md")));
-    const QString licence = row.contains(QStringLiteral("LGPL-2.1")) ? QStringLiteral(":/fonts/licenses/LGPL-2.1.txt")
+    const QString licence = row.contains(QStringLiteral("LGPL-2.1"))  ? QStringLiteral(":/fonts/licenses/LGPL-2.1.txt")
                             : row.contains(QStringLiteral("GPL-2.0")) ? QStringLiteral(":/fonts/licenses/GPL-2.txt")
                                                                       : QString();
     QVERIFY2(!licence.isEmpty() && QFile::exists(licence), qPrintable(row));
@@ -220,10 +225,10 @@ void TestResources::music()
         QVERIFY2(pos + 4 <= audio, "truncated frame header");
         const quint32 h = quint32(p[pos]) << 24 | quint32(p[pos + 1]) << 16 | quint32(p[pos + 2]) << 8 | p[pos + 3];
         QVERIFY2((h >> 21) == 0x7FF, qPrintable(QStringLiteral("no frame sync at byte %1").arg(pos)));
-        QCOMPARE((h >> 19) & 3, 3u);    // MPEG-1
-        QCOMPARE((h >> 17) & 3, 1u);    // Layer III
-        QCOMPARE((h >> 12) & 15, 11u);  // 192 kbit/s
-        QCOMPARE((h >> 10) & 3, 0u);    // 44.1 kHz
+        QCOMPARE((h >> 19) & 3, 3u);   // MPEG-1
+        QCOMPARE((h >> 17) & 3, 1u);   // Layer III
+        QCOMPARE((h >> 12) & 15, 11u); // 192 kbit/s
+        QCOMPARE((h >> 10) & 3, 0u);   // 44.1 kHz
         if (frames == 0) {
             const QByteArray head = data.mid(pos, 64);
             QVERIFY2(!head.contains("Xing") && !head.contains("Info"), "first frame is an info frame");

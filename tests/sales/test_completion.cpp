@@ -199,8 +199,8 @@ private slots:
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
         const QString text = pdfText(pdf);
         for (const QString &cell :
-             QStringList{"Наименование", "Цена", "Количество", "Стоимость", "Баурсак", "150 тг.", "2 шт.", "300 тг.", "Пирожное",
-              "75 тг.", "1,5 шт.", "112,5 тг.", "Итог:", "----------", "412,5 тг."})
+             QStringList{"Наименование", "Цена", "Количество", "Стоимость", "Баурсак", "150 тг.", "2 шт.", "300 тг.",
+                         "Пирожное", "75 тг.", "1,5 шт.", "112,5 тг.", "Итог:", "----------", "412,5 тг."})
             QVERIFY2(text.contains(cell), qPrintable(QString("%1 missing in:\n%2").arg(cell, text)));
         QCOMPARE(text.count('\f'), 1); // one page
         QCOMPARE(Form3->Edit1->text(), QStringLiteral("41,25"));

@@ -348,7 +348,8 @@ private slots:
         const QStringList pages = run("pdftotext", {"-enc", "UTF-8", file, "-"}).split('\f');
         QVERIFY(pages.size() >= 2);
         for (int p = 0; p < 2; ++p) {
-            for (const QString &word : QStringList{"Наименование", "Цена", "Количество", "Стоимость", "Дата и время покупки:"})
+            for (const QString &word :
+                 QStringList{"Наименование", "Цена", "Количество", "Стоимость", "Дата и время покупки:"})
                 QVERIFY2(pages[p].contains(word),
                          qPrintable(QString("page %1 lacks %2:\n%3").arg(p + 1).arg(word, pages[p])));
         }

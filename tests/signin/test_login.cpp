@@ -43,7 +43,8 @@ class LoginTest : public QObject
 private Q_SLOTS:
     void theListsHoldEveryRecordWithItsKey()
     {
-        AppFixture app(signInWith({row(3, "Петрова", "Мария", "a"), row(7, "Ким", "Олег", "b"), row(12, "Петрова", "Анна", "c")}));
+        AppFixture app(
+            signInWith({row(3, "Петрова", "Мария", "a"), row(7, "Ким", "Олег", "b"), row(12, "Петрова", "Анна", "c")}));
         QVERIFY(app.started());
         QCOMPARE(items(Form2->ComboBox1), (QStringList{"Петрова Мария", "Ким Олег", "Петрова Анна"}));
         QCOMPARE(items(Form2->ComboBox2), (QStringList{"Петрова", "Ким", "Петрова"}));
@@ -97,7 +98,11 @@ private Q_SLOTS:
             {"empty table, a password", {}, -1, "Торт", "Такого пользователя не существует!"},
             {"no password", one, 0, "", "Введите пароль!"},
             {"placeholder entry", {row(1, "Выберите", "свои данные", "x")}, 0, "x", "Выберите свои данные!"},
-            {"placeholder entry, no password", {row(1, "Выберите", "свои данные", "x")}, 0, "", "Выберите свои данные!"},
+            {"placeholder entry, no password",
+             {row(1, "Выберите", "свои данные", "x")},
+             0,
+             "",
+             "Выберите свои данные!"},
             {"right password", one, 0, "Торт", ""},
             {"other case", one, 0, "торт", "Введен не верный пароль!"},
             {"trailing blank", one, 0, "Торт ", "Введен не верный пароль!"},
@@ -293,7 +298,8 @@ private Q_SLOTS:
     // stands, once, and the new login names the new cashier.
     void switchUserRebuildsTheListOnce()
     {
-        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Иванова", "Вера", "c")}));
+        AppFixture app(
+            signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Иванова", "Вера", "c")}));
         QVERIFY(app.started());
         logIn(1, QStringLiteral("b"));
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: Ким Олег "));
@@ -333,8 +339,8 @@ private Q_SLOTS:
     // record: it moves once, to the record the walk ends on.
     void theListWalkMovesTheStaffGridOnce()
     {
-        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Ли", "Вера", "c"),
-                       row(4, "Орлова", "Ева", "d")}));
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"),
+                                   row(3, "Ли", "Вера", "c"), row(4, "Орлова", "Ева", "d")}));
         QVERIFY(app.started());
         logIn(0, QStringLiteral("a"));
         Form8->ADOQuery1->first();
@@ -350,8 +356,8 @@ private Q_SLOTS:
 
     void aSurnameFilterNarrowsTheListAndKeepsEachKey()
     {
-        AppFixture app(signInWith({row(2, "Ким", "Олег", "b"), row(5, "Смирнов", "Пётр", "s5"), row(8, "Ли", "Вера", "l"),
-                       row(13, "Смирнов", "Илья", "s13")}));
+        AppFixture app(signInWith({row(2, "Ким", "Олег", "b"), row(5, "Смирнов", "Пётр", "s5"),
+                                   row(8, "Ли", "Вера", "l"), row(13, "Смирнов", "Илья", "s13")}));
         QVERIFY(app.started());
         logIn(0, QStringLiteral("b"));
         Form8->ADOQuery1->setFilter(QStringLiteral("Фамилия = 'Смирнов'"));

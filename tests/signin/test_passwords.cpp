@@ -18,8 +18,7 @@ private Q_SLOTS:
         // The published PBKDF2-HMAC-SHA256("password", "salt", 1, 32) vector, so
         // the form can be checked by any other PBKDF2 implementation.
         const QString stored = PasswordHash::hashWithSalt(QStringLiteral("password"), "salt", 1);
-        const QByteArray key =
-            QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        const QByteArray key = QByteArray::fromHex("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
         QCOMPARE(stored, QStringLiteral("pbkdf2-sha256$1$") + QString::fromLatin1(QByteArray("salt").toBase64()) +
                              QLatin1Char('$') + QString::fromLatin1(key.toBase64()));
         // Non-Latin passwords are hashed as their UTF-8 bytes.
@@ -100,10 +99,10 @@ private Q_SLOTS:
         QTest::newRow("ten million") << form(10000000, 32) << true;
         QTest::newRow("a million, 64-byte key") << form(1000000, 64) << true;
         QTest::newRow("key too long") << form(1000, 96) << true;
-        QTest::newRow("count beyond any integer") << QStringLiteral("pbkdf2-sha256$99999999999999999999999$") +
-                                                         QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') +
-                                                         QString::fromLatin1(QByteArray(32, 'k').toBase64())
-                                                  << true;
+        QTest::newRow("count beyond any integer")
+            << QStringLiteral("pbkdf2-sha256$99999999999999999999999$") + QString::fromLatin1(salt.toBase64()) +
+                   QLatin1Char('$') + QString::fromLatin1(QByteArray(32, 'k').toBase64())
+            << true;
     }
     void boundedWork()
     {
@@ -193,14 +192,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("result");
-        QTest::newRow("nothing") << "" << "" << int(R::NothingGiven);
-        QTest::newRow("no name, a password") << "" << "x" << int(R::Accepted);
-        QTest::newRow("placeholder, no password") << "Выберите свои данные" << "" << int(R::NoSelection);
-        QTest::newRow("placeholder, a password") << "Выберите свои данные" << "x" << int(R::NoSelection);
-        QTest::newRow("placeholder with a blank") << "Выберите свои данные " << "x" << int(R::Accepted);
-        QTest::newRow("a name, no password") << "Иванов Иван" << "" << int(R::NoPassword);
-        QTest::newRow("a name, a blank password") << "Иванов Иван" << " " << int(R::Accepted);
-        QTest::newRow("a name, a password") << "Иванов Иван" << "x" << int(R::Accepted);
+        QTest::newRow("nothing") << ""
+                                 << "" << int(R::NothingGiven);
+        QTest::newRow("no name, a password") << ""
+                                             << "x" << int(R::Accepted);
+        QTest::newRow("placeholder, no password") << "Выберите свои данные"
+                                                  << "" << int(R::NoSelection);
+        QTest::newRow("placeholder, a password") << "Выберите свои данные"
+                                                 << "x" << int(R::NoSelection);
+        QTest::newRow("placeholder with a blank") << "Выберите свои данные "
+                                                  << "x" << int(R::Accepted);
+        QTest::newRow("a name, no password") << "Иванов Иван"
+                                             << "" << int(R::NoPassword);
+        QTest::newRow("a name, a blank password") << "Иванов Иван"
+                                                  << " " << int(R::Accepted);
+        QTest::newRow("a name, a password") << "Иванов Иван"
+                                            << "x" << int(R::Accepted);
     }
     void checkInput()
     {
@@ -221,7 +228,8 @@ private Q_SLOTS:
         const QList<C> namesakes{{4, QStringLiteral("первый")}, {9, QStringLiteral("второй")}};
         QTest::newRow("none") << QList<C>{} << qint64(1) << "x" << int(R::NoSuchUser);
         QTest::newRow("only one, right") << QList<C>{{1, QStringLiteral("x")}} << qint64(1) << "x" << int(R::Accepted);
-        QTest::newRow("only one, wrong") << QList<C>{{1, QStringLiteral("x")}} << qint64(1) << "y" << int(R::WrongPassword);
+        QTest::newRow("only one, wrong") << QList<C>{{1, QStringLiteral("x")}} << qint64(1) << "y"
+                                         << int(R::WrongPassword);
         QTest::newRow("namesake 1, own") << namesakes << qint64(4) << "первый" << int(R::Accepted);
         QTest::newRow("namesake 1, the other's") << namesakes << qint64(4) << "второй" << int(R::WrongPassword);
         QTest::newRow("namesake 2, own") << namesakes << qint64(9) << "второй" << int(R::Accepted);

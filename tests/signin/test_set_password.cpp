@@ -22,10 +22,7 @@ class SetPasswordTest : public QObject
         QString err;
     };
 
-    static QString tool()
-    {
-        return QDir(TestSupport::buildDir()).filePath(QStringLiteral("sdobnica-db"));
-    }
+    static QString tool() { return QDir(TestSupport::buildDir()).filePath(QStringLiteral("sdobnica-db")); }
     static Run run(const QStringList &args, const QByteArray &input, const QString &folder = {})
     {
         QProcess process;
@@ -51,10 +48,7 @@ class SetPasswordTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(QFile::exists(tool()), qPrintable(tool()));
-    }
+    void initTestCase() { QVERIFY2(QFile::exists(tool()), qPrintable(tool())); }
 
     void storesTheHashedForm_data()
     {
@@ -108,8 +102,7 @@ private Q_SLOTS:
         QTest::newRow("id without value") << QStringList{"--id"} << QByteArray("x\n") << 2 << "Использование";
         QTest::newRow("unknown option") << QStringList{"--id", "2", "--force"} << QByteArray("x\n") << 2
                                         << "Использование";
-        QTest::newRow("missing folder") << QStringList{"nowhere", "--id", "2"} << QByteArray("x\n") << 1
-                                        << "nowhere";
+        QTest::newRow("missing folder") << QStringList{"nowhere", "--id", "2"} << QByteArray("x\n") << 1 << "nowhere";
     }
     void refusesAndChangesNothing()
     {
@@ -129,8 +122,9 @@ private Q_SLOTS:
     void aFolderWithoutTheStaffFileIsReported()
     {
         TestSupport::WorkDir dir;
-        const Run result = run({QStringLiteral("set-password"), dir.path(), QStringLiteral("--id"), QStringLiteral("1")},
-                               QByteArray("x\n"), dir.path());
+        const Run result =
+            run({QStringLiteral("set-password"), dir.path(), QStringLiteral("--id"), QStringLiteral("1")},
+                QByteArray("x\n"), dir.path());
         QCOMPARE(result.code, 1);
         QVERIFY2(result.err.contains(QStringLiteral("sotr.mdb")), qPrintable(result.err));
         QVERIFY(!QFile::exists(dir.file(QStringLiteral("sotr.mdb")))); // never created

@@ -1,18 +1,18 @@
 #include "AppFixture.h"
 #include "GuiTestSupport.h"
 
+#include "DialogScript.h"
 #include "data/Dataset.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
 #include "sales/Unit3.h"
 #include "signin/Unit1.h"
 #include "signin/Unit16.h"
 #include "signin/Unit2.h"
-#include "data/Quote.h"
 #include "staff/Employee.h"
 #include "staff/Unit15.h"
 #include "staff/Unit7.h"
 #include "staff/Unit8.h"
-#include "DialogScript.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -841,8 +841,9 @@ private Q_SLOTS:
         memcpy(huge.data() + 18, &side, 4);
         memcpy(huge.data() + 22, &side, 4);
         QTest::newRow("picture too large to show")
-            << huge << "Рисунок в файле «%1» слишком большой для фото (10000 × 10000 точек): рамка фото показывает "
-                       "рисунки, которые занимают в памяти до 128 МБ";
+            << huge
+            << "Рисунок в файле «%1» слишком большой для фото (10000 × 10000 точек): рамка фото показывает "
+               "рисунки, которые занимают в памяти до 128 МБ";
     }
     void photoRefused()
     {
@@ -914,7 +915,8 @@ private Q_SLOTS:
         Form8->DBGrid1DblClick();
         QCOMPARE(m_script->prompts().size(), 1);
         QCOMPARE(m_script->lastPrompt().kind, Kind::Warning);
-        QVERIFY2(m_script->lastPrompt().text.contains(QStringLiteral("«Фамилия»")), qPrintable(m_script->lastPrompt().text));
+        QVERIFY2(m_script->lastPrompt().text.contains(QStringLiteral("«Фамилия»")),
+                 qPrintable(m_script->lastPrompt().text));
         QVERIFY(Form15->Edit1->isReadOnly());
 
         Form15->Edit2->setText(QStringLiteral("Новое имя"));

@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include "DialogScript.h"
 #include "data/AppError.h"
 #include "toolkit/Command.h"
-#include "DialogScript.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -52,9 +52,9 @@ void TestCommand::catchesAndShows_data()
     QTest::newRow("application error") << std::function<void()>([] {
         throw AppError(QStringLiteral("Поле «Цена» должно быть числом"));
     }) << QStringLiteral("Поле «Цена» должно быть числом");
-    QTest::newRow("standard exception, UTF-8 text") << std::function<void()>([] {
-        throw std::runtime_error("Ошибка записи на диск");
-    }) << QStringLiteral("Ошибка записи на диск");
+    QTest::newRow("standard exception, UTF-8 text")
+        << std::function<void()>([] { throw std::runtime_error("Ошибка записи на диск"); })
+        << QStringLiteral("Ошибка записи на диск");
     QTest::newRow("anything else") << std::function<void()>([] { throw 42; })
                                    << QStringLiteral("Произошла непредвиденная ошибка.");
 }

@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "DialogScript.h"
 #include "GuiTestSupport.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DBGrid.h"
 #include "toolkit/DatasetModel.h"
-#include "DialogScript.h"
 
 namespace {
 
@@ -204,7 +204,8 @@ void TestDBGrid::modelShowsCellsAndTitles()
     QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), Schema::kSurname);
     QVERIFY(model.headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     QVERIFY(!model.headerData(2, Qt::Horizontal, Qt::FontRole).isValid());
-    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                 Qt::AlignHorizontal_Mask,
              Qt::AlignHCenter);
     QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
              Qt::AlignRight);
@@ -269,7 +270,8 @@ void TestDBGrid::gridMovesDataset()
 
     // The record indicator column moves the record too, up to its edges.
     QWidget *indicator = w.grid->verticalHeader()->viewport();
-    QTest::mouseClick(indicator, Qt::LeftButton, {}, QPoint(4, w.grid->rowViewportPosition(1) + w.grid->rowHeight(1) / 2));
+    QTest::mouseClick(indicator, Qt::LeftButton, {},
+                      QPoint(4, w.grid->rowViewportPosition(1) + w.grid->rowHeight(1) / 2));
     QCOMPARE(m_staff->recNo(), 2);
     QTest::mouseClick(indicator, Qt::LeftButton, {}, QPoint(4, w.grid->rowViewportPosition(2) + 1));
     QCOMPARE(m_staff->recNo(), 3);

@@ -3,12 +3,12 @@
 #include "DialogScript.h"
 
 #include <QMessageBox>
-#include <QProcess>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 
-#include <memory>
 #include <QTest>
+#include <memory>
 
 using Dialogs::Answer;
 using Dialogs::Button;
@@ -58,12 +58,12 @@ void TestDialogs::messageBoxes_data()
                              << Button::Ok;
     QTest::newRow("information") << 2 << Button::Closed << Kind::Information << QStringLiteral("Информация") << ok
                                  << Button::Ok;
-    QTest::newRow("confirm, yes") << 3 << Button::Yes << Kind::Confirmation << QStringLiteral("Подтверждение")
-                                  << yesNo << Button::Yes;
-    QTest::newRow("confirm, no") << 3 << Button::No << Kind::Confirmation << QStringLiteral("Подтверждение")
-                                 << yesNo << Button::Yes;
-    QTest::newRow("confirm, no by default") << 4 << Button::No << Kind::Confirmation
-                                            << QStringLiteral("Подтверждение") << yesNo << Button::No;
+    QTest::newRow("confirm, yes") << 3 << Button::Yes << Kind::Confirmation << QStringLiteral("Подтверждение") << yesNo
+                                  << Button::Yes;
+    QTest::newRow("confirm, no") << 3 << Button::No << Kind::Confirmation << QStringLiteral("Подтверждение") << yesNo
+                                 << Button::Yes;
+    QTest::newRow("confirm, no by default")
+        << 4 << Button::No << Kind::Confirmation << QStringLiteral("Подтверждение") << yesNo << Button::No;
     QTest::newRow("ok/cancel") << 5 << Button::Cancel << Kind::Confirmation << QStringLiteral("Подтверждение")
                                << okCancel << Button::Ok;
     QTest::newRow("standard error box") << 6 << Button::Ok << Kind::Exception << QStringLiteral("Сдобница") << ok
@@ -85,13 +85,28 @@ void TestDialogs::messageBoxes()
     const QString text = QStringLiteral("Заполните все поля!");
     Button result = Button::None;
     switch (which) {
-    case 0: result = Dialogs::error(text); break;
-    case 1: result = Dialogs::warning(text); break;
-    case 2: result = Dialogs::information(text); break;
-    case 3: result = Dialogs::confirm(text); break;
-    case 4: result = Dialogs::confirm(text, Button::No); break;
-    case 5: result = Dialogs::confirmOkCancel(text); break;
-    case 6: Dialogs::showException(text); result = scripted; break;
+    case 0:
+        result = Dialogs::error(text);
+        break;
+    case 1:
+        result = Dialogs::warning(text);
+        break;
+    case 2:
+        result = Dialogs::information(text);
+        break;
+    case 3:
+        result = Dialogs::confirm(text);
+        break;
+    case 4:
+        result = Dialogs::confirm(text, Button::No);
+        break;
+    case 5:
+        result = Dialogs::confirmOkCancel(text);
+        break;
+    case 6:
+        Dialogs::showException(text);
+        result = scripted;
+        break;
     }
     QCOMPARE(result, scripted);
     QVERIFY2(!script.unexpected(), qPrintable(script.report()));
@@ -124,9 +139,9 @@ void TestDialogs::inputBox()
     DialogScriptInstaller installed(&script);
     script.pushText(typed, button);
 
-    QCOMPARE(Dialogs::inputBox(QStringLiteral("Количество"), QStringLiteral("Введите количество:"),
-                               QStringLiteral("1")),
-             result);
+    QCOMPARE(
+        Dialogs::inputBox(QStringLiteral("Количество"), QStringLiteral("Введите количество:"), QStringLiteral("1")),
+        result);
     QCOMPARE(script.prompts().size(), 1);
     const Prompt &p = script.lastPrompt();
     QCOMPARE(p.kind, Kind::Input);

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "data/AppError.h"
 #include "DialogScript.h"
+#include "data/AppError.h"
 #include "toolkit/Form.h"
 
 #include <QApplication>
@@ -377,7 +377,7 @@ void TestForm::placementOnce()
     QScreen *screen = QGuiApplication::primaryScreen();
     QVERIFY(screen);
     const QRect area = Form::Placement(placement) == Form::Placement::DesktopCentre ? screen->virtualGeometry()
-                                                                                   : screen->availableGeometry();
+                                                                                    : screen->availableGeometry();
     CountingForm form;
     form.setFrame(Form::Frame::Borderless);
     form.setClientSize(301, 151);

@@ -43,10 +43,7 @@ double edge(size_t n, size_t total)
 struct Mix
 {
     std::vector<float> l, r, sendL, sendR; // dry and reverb send
-    explicit Mix(double seconds)
-        : l(size_t(seconds * kRate)), r(l.size()), sendL(l.size()), sendR(l.size())
-    {
-    }
+    explicit Mix(double seconds) : l(size_t(seconds * kRate)), r(l.size()), sendL(l.size()), sendR(l.size()) {}
     void add(size_t i, double v, double pan, double send)
     {
         if (i >= l.size())
@@ -123,8 +120,8 @@ void vibes(Mix &mix, double start, double dur, int midi, double vel, double pan,
         p2 += 2 * kPi * f * 3.98 / kRate;
         p3 += 2 * kPi * f * 9.95 / kRate;
         const double tremolo = 1.0 - 0.18 * (0.5 + 0.5 * std::sin(2 * kPi * 5.2 * (start + t)));
-        const double v = std::sin(p1) + 0.28 * std::exp(-t / 0.4) * std::sin(p2) +
-                         0.10 * std::exp(-t / 0.08) * std::sin(p3);
+        const double v =
+            std::sin(p1) + 0.28 * std::exp(-t / 0.4) * std::sin(p2) + 0.10 * std::exp(-t / 0.08) * std::sin(p3);
         env *= edge(n, total);
         mix.add(s0 + n, 0.16 * level * vel * env * tremolo * v, pan, 0.35);
     }
@@ -164,8 +161,8 @@ void brush(Mix &mix, double start, double length, double level, double pan)
         const double t = double(n) / kRate;
         const double env = (1 - std::exp(-t / 0.008)) * std::exp(-t / (length * 0.35)) * edge(n, total);
         const double x = noise(rng);
-        lp += 0.35 * (x - lp);        // gentle low-pass
-        const double hp = lp - prev;  // and a high-pass: a soft, airy band
+        lp += 0.35 * (x - lp);       // gentle low-pass
+        const double hp = lp - prev; // and a high-pass: a soft, airy band
         prev = lp;
         mix.add(s0 + n, 0.07 * level * env * hp, pan, 0.15);
     }
@@ -264,30 +261,44 @@ struct Note
 
 // MIDI helpers for writing melodies.
 enum : int {
-    E4 = 64, F4 = 65, Fs4 = 66, G4 = 67, A4 = 69, Bb4 = 70, B4 = 71,
-    C5 = 72, Cs5 = 73, Db5 = 73, D5 = 74, Eb5 = 75, E5 = 76, F5 = 77, Fs5 = 78, G5 = 79, A5 = 81
+    E4 = 64,
+    F4 = 65,
+    Fs4 = 66,
+    G4 = 67,
+    A4 = 69,
+    Bb4 = 70,
+    B4 = 71,
+    C5 = 72,
+    Cs5 = 73,
+    Db5 = 73,
+    D5 = 74,
+    Eb5 = 75,
+    E5 = 76,
+    F5 = 77,
+    Fs5 = 78,
+    G5 = 79,
+    A5 = 81
 };
 
 const std::vector<Bar> kIntro = {{&Fmaj7}, {&Dm7}, {&Gm7}, {&C7}};
-const std::vector<Bar> kA = {{&Fmaj7}, {&Fmaj7}, {&Gm7},  {&C7},   {&Am7}, {&D7}, {&Gm7}, {&C7},
+const std::vector<Bar> kA = {{&Fmaj7}, {&Fmaj7}, {&Gm7},    {&C7},   {&Am7}, {&D7}, {&Gm7},      {&C7},
                              {&Fmaj7}, {&F7},    {&Bbmaj7}, {&Bbm6}, {&Am7}, {&D7}, {&Gm7, &C7}, {&Fmaj7}};
 const std::vector<Bar> kB = {{&Bbmaj7}, {&Bbmaj7}, {&Am7},   {&Am7}, {&Gm7}, {&C7}, {&Fmaj7}, {&D7},
                              {&Gm7},    {&Gm7},    {&Em7b5}, {&A7},  {&Dm7}, {&G7}, {&Gm7},   {&C7}};
 const std::vector<Bar> kCoda = {{&Bbmaj7}, {&Bbm6}, {&Am7}, {&D7}, {&Gm7}, {&C7}, {&Fmaj7}, {&Fmaj7}, {&Fmaj7}};
 
-const std::vector<Note> kMelodyA = {
-    {C5, 2}, {A4, 1}, {E5, 3}, {D5, 1}, {Bb4, 1}, {G4, 1}, {E4, 1}, {G4, 1}, {Bb4, 1},
-    {C5, 2}, {E5, 1}, {D5, 1}, {C5, 1}, {A4, 1}, {Bb4, 2}, {D5, 1}, {C5, 3},
-    {A4, 1}, {C5, 1}, {F5, 1}, {Eb5, 3}, {D5, 1.5}, {C5, 0.5}, {Bb4, 1}, {Db5, 2}, {Bb4, 1},
-    {C5, 1}, {A4, 1}, {E5, 1}, {D5, 1}, {Fs4, 1}, {A4, 1}, {Bb4, 1}, {G4, 1}, {E4, 1}, {F4, 3}};
+const std::vector<Note> kMelodyA = {{C5, 2},  {A4, 1},  {E5, 3}, {D5, 1}, {Bb4, 1}, {G4, 1},   {E4, 1},   {G4, 1},
+                                    {Bb4, 1}, {C5, 2},  {E5, 1}, {D5, 1}, {C5, 1},  {A4, 1},   {Bb4, 2},  {D5, 1},
+                                    {C5, 3},  {A4, 1},  {C5, 1}, {F5, 1}, {Eb5, 3}, {D5, 1.5}, {C5, 0.5}, {Bb4, 1},
+                                    {Db5, 2}, {Bb4, 1}, {C5, 1}, {A4, 1}, {E5, 1},  {D5, 1},   {Fs4, 1},  {A4, 1},
+                                    {Bb4, 1}, {G4, 1},  {E4, 1}, {F4, 3}};
 const std::vector<Note> kMelodyB = {
-    {F5, 2}, {D5, 1}, {A4, 3}, {E5, 2}, {C5, 1}, {G4, 3}, {F5, 1}, {D5, 1}, {Bb4, 1},
-    {E5, 1.5}, {D5, 0.5}, {C5, 1}, {A4, 2}, {C5, 1}, {A4, 1}, {C5, 1}, {Fs5, 1},
-    {G5, 2}, {F5, 1}, {D5, 3}, {E5, 1}, {G5, 1}, {Bb4, 1}, {Cs5, 3},
-    {D5, 1}, {F5, 1}, {A5, 1}, {B4, 2}, {D5, 1}, {Bb4, 1}, {D5, 1}, {F5, 1}, {E5, 1}, {D5, 1}, {C5, 1}};
-const std::vector<Note> kMelodyCoda = {
-    {D5, 1}, {F5, 1}, {A5, 1}, {F5, 1}, {Db5, 2}, {C5, 2}, {E5, 1}, {D5, 1}, {C5, 1}, {A4, 1},
-    {Bb4, 2}, {D5, 1}, {E5, 1}, {D5, 1}, {Bb4, 1}, {C5, 1.5}, {A4, 1.5}, {F4, 6}};
+    {F5, 2}, {D5, 1}, {A4, 3}, {E5, 2}, {C5, 1},  {G4, 3},  {F5, 1}, {D5, 1}, {Bb4, 1}, {E5, 1.5}, {D5, 0.5}, {C5, 1},
+    {A4, 2}, {C5, 1}, {A4, 1}, {C5, 1}, {Fs5, 1}, {G5, 2},  {F5, 1}, {D5, 3}, {E5, 1},  {G5, 1},   {Bb4, 1},  {Cs5, 3},
+    {D5, 1}, {F5, 1}, {A5, 1}, {B4, 2}, {D5, 1},  {Bb4, 1}, {D5, 1}, {F5, 1}, {E5, 1},  {D5, 1},   {C5, 1}};
+const std::vector<Note> kMelodyCoda = {{D5, 1}, {F5, 1}, {A5, 1},  {F5, 1},   {Db5, 2},  {C5, 2},
+                                       {E5, 1}, {D5, 1}, {C5, 1},  {A4, 1},   {Bb4, 2},  {D5, 1},
+                                       {E5, 1}, {D5, 1}, {Bb4, 1}, {C5, 1.5}, {A4, 1.5}, {F4, 6}};
 
 enum class Lead { None, Vibes, Flute };
 
@@ -386,7 +397,8 @@ void writeWav(const std::string &path, const std::vector<float> &l, const std::v
     std::uniform_real_distribution<double> dither(-0.5, 0.5);
     for (size_t i = 0; i < l.size(); ++i) {
         pcm[2 * i] = int16_t(std::lround(std::clamp(l[i] * 32767.0 + dither(rng) + dither(rng), -32768.0, 32767.0)));
-        pcm[2 * i + 1] = int16_t(std::lround(std::clamp(r[i] * 32767.0 + dither(rng) + dither(rng), -32768.0, 32767.0)));
+        pcm[2 * i + 1] =
+            int16_t(std::lround(std::clamp(r[i] * 32767.0 + dither(rng) + dither(rng), -32768.0, 32767.0)));
     }
     std::fwrite(pcm.data(), 2, pcm.size(), f);
     std::fclose(f);
@@ -401,12 +413,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::vector<Section> form = {
-        {&kIntro, nullptr, Lead::None, false},
-        {&kA, &kMelodyA, Lead::Vibes, true},
-        {&kB, &kMelodyB, Lead::Vibes, true},
-        {&kA, &kMelodyA, Lead::Flute, true},
-        {&kB, &kMelodyB, Lead::Flute, true},
-        {&kCoda, &kMelodyCoda, Lead::Flute, true},
+        {&kIntro, nullptr, Lead::None, false}, {&kA, &kMelodyA, Lead::Vibes, true},
+        {&kB, &kMelodyB, Lead::Vibes, true},   {&kA, &kMelodyA, Lead::Flute, true},
+        {&kB, &kMelodyB, Lead::Flute, true},   {&kCoda, &kMelodyCoda, Lead::Flute, true},
     };
     size_t bars = 0;
     for (const Section &s : form)

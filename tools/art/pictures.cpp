@@ -13,8 +13,8 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 #include <QtMath>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -132,7 +132,8 @@ void drawCupcake(QPainter &p, const QRectF &r, const QColor &frosting, const QCo
         p.setBrush(frosting);
         p.drawEllipse(cherry);
     } else {
-        QRadialGradient cg(cherry.center() - QPointF(cherry.width() * 0.2, cherry.height() * 0.2), cherry.width() * 0.6);
+        QRadialGradient cg(cherry.center() - QPointF(cherry.width() * 0.2, cherry.height() * 0.2),
+                           cherry.width() * 0.6);
         cg.setColorAt(0, QColor(0xff, 0x8a, 0x8a));
         cg.setColorAt(1, QColor(0xb0, 0x10, 0x28));
         p.setPen(Qt::NoPen);
@@ -405,8 +406,8 @@ void drawCreamWave(QPainter &p, const QRectF &r, qreal height, const QColor &col
     path.lineTo(r.left() - 2, r.bottom() - height * 0.6);
     for (int i = 0; i < bumps; ++i) {
         const qreal x0 = r.left() - 2 + i * step;
-        path.cubicTo(x0 + step * 0.2, r.bottom() - height * 1.1, x0 + step * 0.8, r.bottom() - height * 1.1,
-                     x0 + step, r.bottom() - height * 0.6);
+        path.cubicTo(x0 + step * 0.2, r.bottom() - height * 1.1, x0 + step * 0.8, r.bottom() - height * 1.1, x0 + step,
+                     r.bottom() - height * 0.6);
     }
     path.lineTo(r.right() + 2, r.bottom() + 2);
     path.closeSubpath();
@@ -469,7 +470,8 @@ QImage background(int w, int h, const QRectF &visible, const BackgroundStyle &s,
     if (s.drip)
         drawDrip(p, QRectF(0, visible.top(), w, h), s.dripDepth, kChocolate, s.seed + 11);
     // Vignette.
-    QRadialGradient vig(visible.center(), qSqrt(visible.width() * visible.width() + visible.height() * visible.height()) / 1.6);
+    QRadialGradient vig(visible.center(),
+                        qSqrt(visible.width() * visible.width() + visible.height() * visible.height()) / 1.6);
     vig.setColorAt(0.55, QColor(0, 0, 0, 0));
     vig.setColorAt(1, QColor(0, 0, 0, 110));
     p.fillRect(img.rect(), vig);
@@ -988,7 +990,8 @@ QImage dishJam(int w, int h)
     p.setBrush(jg);
     p.drawRoundedRect(jar.adjusted(0, jar.height() * 0.2, 0, 0), 5, 5);
     p.setBrush(kCream);
-    p.drawRoundedRect(QRectF(jar.left() - 2, jar.top() + jar.height() * 0.08, jar.width() + 4, jar.height() * 0.16), 3, 3);
+    p.drawRoundedRect(QRectF(jar.left() - 2, jar.top() + jar.height() * 0.08, jar.width() + 4, jar.height() * 0.16), 3,
+                      3);
     p.setBrush(QColor(255, 255, 255, 70));
     p.drawRect(QRectF(jar.left() + jar.width() * 0.18, jar.top() + jar.height() * 0.32, jar.width() * 0.12,
                       jar.height() * 0.55));
@@ -1151,9 +1154,8 @@ int main(int argc, char **argv)
     {
         BackgroundStyle s;
         s.seed = 9;
-        QImage img = background(771, 481, shown(11, 1, 760, 467), s, [](QPainter &p) {
-            drawRoutes(p, QRectF(11, 40, 760, 428), 91);
-        });
+        QImage img = background(771, 481, shown(11, 1, 760, 467), s,
+                                [](QPainter &p) { drawRoutes(p, QRectF(11, 40, 760, 428), 91); });
         ok &= save(img, dir, "map.png");
     }
     // Switch-user dialog: only 322x109 at (10, 48) is seen.

@@ -36,8 +36,7 @@ public:
             const QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
             sqlite3_close(m_db);
             m_db = nullptr;
-            throw AppError(
-                QStringLiteral("Не удалось создать файл «%1»: %2").arg(QDir::toNativeSeparators(path), msg));
+            throw AppError(QStringLiteral("Не удалось создать файл «%1»: %2").arg(QDir::toNativeSeparators(path), msg));
         }
         m_created = true;
         exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -93,8 +92,8 @@ public:
 
     [[noreturn]] void fail(const QString &msg)
     {
-        throw AppError(QStringLiteral("Ошибка при создании базы данных «%1»: %2")
-                           .arg(QDir::toNativeSeparators(m_path), msg));
+        throw AppError(
+            QStringLiteral("Ошибка при создании базы данных «%1»: %2").arg(QDir::toNativeSeparators(m_path), msg));
     }
 
 private:

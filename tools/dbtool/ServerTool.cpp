@@ -271,8 +271,9 @@ UploadCount serverUpload(const QString &connectionString, const QString &dir)
 
         Statement read(staff, QStringLiteral("SELECT №, Фамилия, Имя, Дата_рождения, Пол, Зарплата, Пароль, Фото "
                                              "FROM Sotr ORDER BY rowid"));
-        Statement write(*server, QStringLiteral("INSERT INTO \"Sotr\" (\"№\", \"Фамилия\", \"Имя\", \"Дата_рождения\", "
-                                                "\"Пол\", \"Зарплата\", \"Пароль\", \"Фото\") VALUES (?,?,?,?,?,?,?,?)"));
+        Statement write(*server,
+                        QStringLiteral("INSERT INTO \"Sotr\" (\"№\", \"Фамилия\", \"Имя\", \"Дата_рождения\", "
+                                       "\"Пол\", \"Зарплата\", \"Пароль\", \"Фото\") VALUES (?,?,?,?,?,?,?,?)"));
         while (read.step()) {
             const qint64 key = read.columnInt64(0);
             write.reset();

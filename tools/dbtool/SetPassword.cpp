@@ -2,9 +2,9 @@
 
 #include "data/AppError.h"
 #include "data/Connection.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
 #include "signin/base/PasswordHash.h"
-#include "data/Quote.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,9 @@ cd "$(dirname "$0")/../.."
 if ! command -v clang-format >/dev/null 2>&1; then
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y clang-format
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y clang-format
 fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
