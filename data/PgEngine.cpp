@@ -5,6 +5,7 @@
 #include "data/EngineErrors.h"
 #include "data/Money.h"
 #include "data/ServerSettings.h"
+#include "data/StatementText.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -52,29 +53,6 @@ constexpr int kPoolSize = 6;
 
 constexpr Oid kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kOidOid = 26,
               kFloat4Oid = 700, kFloat8Oid = 701, kDateOid = 1082, kNumericOid = 1700;
-
-QString quoteIdent(const QString &name)
-{
-    QString s = name;
-    s.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + s + u'"';
-}
-
-bool sameIgnoringLatinCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x += 32;
-        if (y >= u'A' && y <= u'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 QString asciiLower(QString s)
 {
@@ -979,7 +957,7 @@ TableInfo PgEngine::lookUpTable(const QString &name)
         const char *p = tables.columnUtf8(1, &n);
         const QString relname = QString::fromUtf8(p, n);
         // An exact match wins over one that differs in Latin case.
-        if (relname == name || (info.name.isEmpty() && sameIgnoringLatinCase(relname, name))) {
+        if (relname == name || (info.name.isEmpty() && StatementText::sameName(relname, name))) {
             info.name = relname;
             oid = tables.columnInt64(0);
         }
@@ -1003,15 +981,15 @@ TableInfo PgEngine::lookUpTable(const QString &name)
             hidden = true;
             continue;
         }
-        visible << quoteIdent(column);
+        visible << StatementText::quoteIdentifier(column);
         if (columns.columnInt64(1))
             key = column;
     }
     if (hidden) {
-        info.identity = quoteIdent(hiddenIdentity());
+        info.identity = StatementText::quoteIdentifier(hiddenIdentity());
         info.columns = visible.join(QStringLiteral(", "));
     } else if (!key.isEmpty()) {
-        info.identity = quoteIdent(key);
+        info.identity = StatementText::quoteIdentifier(key);
         info.columns = QStringLiteral("*");
     } else {
         info.columns = QStringLiteral("*"); // no identity: its records are read only
@@ -1037,7 +1015,7 @@ qint64 PgEngine::dataVersion()
 qint64 PgEngine::estimatedRows(const QString &table)
 {
     PgStatement st(*this, QStringLiteral("SELECT reltuples::int8 FROM pg_class WHERE oid = to_regclass(?)"));
-    st.bind(1, quoteIdent(table));
+    st.bind(1, StatementText::quoteIdentifier(table));
     return st.step() ? qMax<qint64>(0, st.columnInt64(0)) : 0;
 }
 
@@ -1092,7 +1070,7 @@ QString PgEngine::translate(const QString &sql, const std::function<const QStrin
             const QString name = u':' + sql.mid(i + 1, j - i - 1);
             qsizetype index = -1;
             for (qsizetype k = 0; k < parameterNames->size(); ++k)
-                if (sameIgnoringLatinCase(parameterNames->at(k), name))
+                if (StatementText::sameName(parameterNames->at(k), name))
                     index = k;
             if (index < 0) {
                 parameterNames->append(name);
@@ -1109,11 +1087,11 @@ QString PgEngine::translate(const QString &sql, const std::function<const QStrin
             QString replacement = word;
             for (const QString &known : isKeyword(word) ? QStringList() : knownNames()) {
                 if (known == word) { // spelt as stored: quote only if folding would change it
-                    replacement = known == folded ? word : quoteIdent(known);
+                    replacement = known == folded ? word : StatementText::quoteIdentifier(known);
                     break;
                 }
-                if (sameIgnoringLatinCase(known, word) && known != folded)
-                    replacement = quoteIdent(known);
+                if (StatementText::sameName(known, word) && known != folded)
+                    replacement = StatementText::quoteIdentifier(known);
             }
             out += replacement;
             i = j;
