@@ -7,6 +7,8 @@
 set -euo pipefail
 build="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=xwindows.sh
+. "$here/xwindows.sh"
 if [ -z "${SDOBNICA_PRIVATE_BUS:-}" ]; then
   export SDOBNICA_PRIVATE_BUS=1
   exec dbus-run-session -- "$0" "$@"
@@ -42,14 +44,7 @@ wait_for "$work/ears/ready" "the listener to register"
 cd "$work/db"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$build/sdobnica" &
 app=$!
-win=""
-for _ in $(seq 1 150); do
-  win="$(xdotool search --onlyvisible --name '^Авторизация!$' 2>/dev/null | head -n 1 || true)"
-  [ -n "$win" ] && break
-  kill -0 "$app" 2>/dev/null || { echo "the program ended before showing the login window" >&2; exit 1; }
-  sleep 0.2
-done
-[ -n "$win" ] || { echo "no login window appeared" >&2; exit 1; }
+win="$(wait_window 'Авторизация!')"
 wait_for "$work/ears/found" "the password field in the accessibility tree"
 
 # Edit2 sits at 70,48 (147 wide) in the login window.

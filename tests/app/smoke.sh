@@ -7,6 +7,7 @@
 # Last, it starts once more on a private PostgreSQL server without the local
 # files. Every run must end with exit code 0 and leave no Music.mp3 behind.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
 work="$(mktemp -d)"
 wm=""
@@ -25,20 +26,8 @@ pgbin="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)"
 "$build/sdobnica-db" create --demo "$work" >/dev/null
 cd "$work"
 
-fail() { echo "$*" >&2; exit 1; }
-
-# wait_window TITLE: prints the id of the visible window with that title.
-wait_window() {
-  local id=""
-  # Generous: a loaded machine may take long to start the program.
-  for _ in $(seq 1 300); do
-    id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    kill -0 "$app" 2>/dev/null || fail "the program ended while waiting for «$1»"
-    sleep 0.2
-  done
-  fail "no window «$1» appeared"
-}
+# shellcheck source=xwindows.sh
+. "$here/xwindows.sh"
 
 # wait_gone TITLE: the window with that title is no longer visible.
 wait_gone() {

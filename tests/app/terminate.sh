@@ -3,6 +3,7 @@
 # and SIGHUP at the login window must run the exit sequence (music closed,
 # Music.mp3 deleted) and end with exit code 0, like "Выход".
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
 work="$(mktemp -d)"
 app=""
@@ -11,6 +12,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=xwindows.sh
+. "$here/xwindows.sh"
 "$build/sdobnica-db" create --demo "$work" >/dev/null
 cd "$work"
 
@@ -18,14 +21,7 @@ for signal in TERM HUP; do
   rm -f Music.mp3
   "$build/sdobnica" &
   app=$!
-  win=""
-  for _ in $(seq 1 150); do
-    win="$(xdotool search --onlyvisible --name '^Авторизация!$' 2>/dev/null | head -n 1 || true)"
-    [ -n "$win" ] && break
-    kill -0 "$app" 2>/dev/null || { echo "the program ended before showing the login window" >&2; exit 1; }
-    sleep 0.2
-  done
-  [ -n "$win" ] || { echo "no login window appeared" >&2; exit 1; }
+  win="$(wait_window 'Авторизация!')"
   [ -f Music.mp3 ] || { echo "no music file was written at start" >&2; exit 1; }
   kill "-$signal" "$app"
   for _ in $(seq 1 300); do
