@@ -7,6 +7,7 @@
 #include "map/Unit13.h"
 #include "recipes/Unit6.h"
 #include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
 #include "signin/Unit16.h"
 #include "signin/Unit2.h"
@@ -37,6 +38,7 @@ bool createWindows()
     } catch (const std::exception &error) {
         const auto *appError = dynamic_cast<const AppError *>(&error);
         Dialogs::showException(appError ? appError->message() : QString::fromUtf8(error.what()));
+        releaseMusic();
         destroyWindows();
         return false;
     }

@@ -8,8 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-namespace {
-
 void releaseMusic()
 {
     // The player holds the file open, and an open file cannot be deleted on
@@ -18,8 +16,6 @@ void releaseMusic()
         Form1->MediaPlayer1->close();
     QFile::remove(QString::fromLatin1(kMusicFile));
 }
-
-} // namespace
 
 void exitSequence()
 {

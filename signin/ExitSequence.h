@@ -10,6 +10,10 @@ inline constexpr const char *kMusicFile = "Music.mp3";
 // (exit code 0).
 void exitSequence();
 
+// Closes the music device and deletes the music file: the part of the exit
+// sequence that also runs when start-up ends before any window is shown.
+void releaseMusic();
+
 class SessionEnd;
 
 // The system ending the session (SIGTERM, SIGHUP, the session manager) runs

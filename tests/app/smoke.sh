@@ -133,3 +133,23 @@ printf '[database]\nserver=%s\n' "$server" > "$XDG_CONFIG_HOME/Sdobnica/sdobnica
 start
 xdotool mousemove --window "$login" 170 108 click 1
 finish "Выход on the server"
+
+# 5. The server stopped: start-up shows the error box (the program's own title)
+#    and ends without a login window, leaving no music file behind.
+as_postgres "$pgbin/pg_ctl" -D "$pg/data" -m fast -w stop >/dev/null
+"$build/sdobnica" &
+app=$!
+box="$(wait_window 'Сдобница')"
+xdotool search --onlyvisible --name '^Авторизация!$' >/dev/null 2>&1 && fail "a login window came up without a server"
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+for _ in $(seq 1 150); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$app" 2>/dev/null && fail "the program did not end after the unreachable server's message"
+status=0
+wait "$app" || status=$?
+app=""
+[ "$status" -ne 0 ] || fail "a start without its server ended with code 0"
+[ ! -e Music.mp3 ] || fail "Music.mp3 left behind after a failed start"
+echo "server stopped: the start-up ended with its message, code $status"

@@ -224,6 +224,9 @@ private Q_SLOTS:
         QCOMPARE(script.prompts().first().kind, Dialogs::Kind::Exception);
         QVERIFY2(script.prompts().first().text.contains(file), qPrintable(script.prompts().first().text));
         QVERIFY(!Form2 && !Form3 && !Form16);
+        // The music was written when Form1 was made; a start that ends leaves
+        // nothing behind, as an exit does.
+        QVERIFY(!QFile::exists(QString::fromLatin1(kMusicFile)));
     }
 
     void catalogueFrames_data()
