@@ -4,10 +4,24 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFile>
 #include <QString>
 #include <sqlite3.h>
 
 namespace BenchData {
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM); -1 when unreadable.
+inline long statusKb(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
+    return -1;
+}
 
 // `count` products: names "Изделие N", fifty makers, stock alternating, dates
 // over a year, prices 100-2099.

@@ -1,5 +1,6 @@
 // Opening a dataset against reading the same rows through the engine's C API
 // into plain C++ storage. Prints time and peak-memory ratios; never fails.
+#include "BenchData.h"
 #include "TestSupport.h"
 
 #include "data/Dataset.h"
@@ -113,36 +114,24 @@ void fill(const QString &file, bool staff, int count)
     sqlite3_close(db);
 }
 
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Child run: load once and print the peak memory growth in kB.
 int child(const QString &mode, const QString &dir, const QString &which)
 {
     QDir::setCurrent(dir);
     const bool staff = which == QLatin1String("staff");
-    const long before = statusKb("VmRSS");
+    const long before = BenchData::statusKb("VmRSS");
     long rows = 0;
     if (mode == QLatin1String("dataset")) {
         Dataset ds(staff ? Schema::kStaffConnection : Schema::kAssortmentConnection,
                    staff ? Schema::kStaffQuery : Schema::kProductsQuery);
         ds.open();
         rows = ds.recordCount();
-        std::printf("%ld %ld\n", statusKb("VmHWM") - before, rows);
+        std::printf("%ld %ld\n", BenchData::statusKb("VmHWM") - before, rows);
     } else {
         const RawRows raw = readRaw(staff ? Schema::kStaffFile : Schema::kAssortmentFile,
                                     staff ? Schema::kStaffTable : Schema::kAssortmentTable);
         rows = long(raw.rowIds.size());
-        std::printf("%ld %ld\n", statusKb("VmHWM") - before, rows);
+        std::printf("%ld %ld\n", BenchData::statusKb("VmHWM") - before, rows);
     }
     return 0;
 }

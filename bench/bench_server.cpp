@@ -2,6 +2,7 @@
 // read of the same rows (PQexec with the same query), time and peak memory;
 // then 1,000 commission credits from each of two processes at once, the rate.
 // Starts a private PostgreSQL server for the run. Prints; never fails.
+#include "BenchData.h"
 #include "PgTestServer.h"
 #include "TestSupport.h"
 
@@ -41,18 +42,6 @@ PGresult *readRaw(PGconn *c)
     return r;
 }
 
-long statusKb(const char *key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 // Child runs: load once and print the peak memory growth in kB, or credit.
 int child(const QStringList &args)
 {
@@ -74,14 +63,14 @@ int child(const QStringList &args)
     PGconn *warm = PQconnectdb(server.toUtf8().constData());
     Dataset login(Schema::kStaffConnection, QStringLiteral("SELECT 1"));
     login.open();
-    const long before = statusKb("VmRSS");
+    const long before = BenchData::statusKb("VmRSS");
     if (mode == QLatin1String("dataset")) {
         Dataset ds(Schema::kAssortmentConnection, Schema::kProductsQuery);
         ds.open();
-        std::printf("%ld %d\n", statusKb("VmHWM") - before, ds.recordCount());
+        std::printf("%ld %d\n", BenchData::statusKb("VmHWM") - before, ds.recordCount());
     } else {
         PGresult *r = PQexec(warm, kQuery);
-        std::printf("%ld %d\n", statusKb("VmHWM") - before, PQntuples(r));
+        std::printf("%ld %d\n", BenchData::statusKb("VmHWM") - before, PQntuples(r));
         PQclear(r);
     }
     PQfinish(warm);

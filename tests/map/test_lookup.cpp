@@ -316,6 +316,18 @@ void TestLookup::bodyDecodedByCharset()
     QCOMPARE(client.get(server.url("/text")), text);
 }
 
+// Counts the paints that arrive while a lookup waits.
+struct PaintCounter : QWidget
+{
+    bool waiting = false;
+    int paintsWhileWaiting = 0;
+    void paintEvent(QPaintEvent *) override
+    {
+        if (waiting)
+            ++paintsWhileWaiting;
+    }
+};
+
 void TestLookup::waitKeepsPainting()
 {
     LocalHttpServer server;
@@ -323,16 +335,7 @@ void TestLookup::waitKeepsPainting()
     silent.silent = true;
     server.route("/slow", silent);
 
-    struct PaintCounter : QWidget
-    {
-        bool waiting = false;
-        int paintsWhileWaiting = 0;
-        void paintEvent(QPaintEvent *) override
-        {
-            if (waiting)
-                ++paintsWhileWaiting;
-        }
-    } widget;
+    PaintCounter widget;
     widget.resize(50, 50);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
@@ -481,16 +484,7 @@ void TestLookup::hostileReplyEndsTheLookup()
     hostile.announceLength = announceLength;
     server.route("/2.0/?load=package.full&lang=ru-RU", hostile);
 
-    struct PaintCounter : QWidget
-    {
-        bool waiting = false;
-        int paintsWhileWaiting = 0;
-        void paintEvent(QPaintEvent *) override
-        {
-            if (waiting)
-                ++paintsWhileWaiting;
-        }
-    } widget;
+    PaintCounter widget;
     widget.resize(50, 50);
     widget.show();
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
