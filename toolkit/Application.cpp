@@ -1,4 +1,5 @@
 #include "toolkit/Application.h"
+#include "Version.h"
 #include "toolkit/PasswordAccessibility.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ void setupApplication(QApplication &app)
         QLocale::setDefault(interfaceLocale(QLocale::system()));
     QApplication::setApplicationName(QStringLiteral("sdobnica"));
     QApplication::setOrganizationName(QStringLiteral("Sdobnica"));
+    QApplication::setApplicationVersion(QStringLiteral(SDOBNICA_VERSION));
     // No application display name: Qt would append it to every native window
     // title ("Авторизация! — Сдобница"), and the captions must read as given.
     QApplication::setQuitOnLastWindowClosed(false);

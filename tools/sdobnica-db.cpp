@@ -1,10 +1,13 @@
 // sdobnica-db: creates the database files the application works with.
+#include "Version.h"
 #include "data/AppError.h"
+#include "tools/dbtool/CommandLine.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -14,85 +17,54 @@
 
 namespace {
 
+using DbTool::CommandSpec;
+
+// One command: its parser's description and what runs it with the arguments
+// after its name. A command with subcommands parses them itself.
 struct Command
 {
-    const char *name;
-    const char *usage;
-    const char *summary;
-    std::function<int(const QStringList &args)> run;
+    const CommandSpec &(*spec)();
+    std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)> run;
 };
-
-void printErr(const QString &text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-}
-
-// create [--demo] [DIR]
-int createCommand(const QStringList &args)
-{
-    bool demo = false;
-    QString dir;
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--demo")) {
-            demo = true;
-        } else if (arg.startsWith(u'-')) {
-            printErr(QStringLiteral("Неизвестный параметр: %1").arg(arg));
-            return 2;
-        } else if (dir.isEmpty()) {
-            dir = arg;
-        } else {
-            printErr(QStringLiteral("Лишний аргумент: %1").arg(arg));
-            return 2;
-        }
-    }
-    DbTool::createDatabases(dir.isEmpty() ? QStringLiteral(".") : dir, demo);
-    return 0;
-}
 
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
-        {"create", "create [--demo] [DIR]",
-         "создать sotr.mdb и tovar.mdb в папке DIR (по умолчанию текущая); --demo заполняет их примерами",
-         createCommand},
-        {"set-password", "set-password [DIR] --id N",
-         "сохранить новый пароль сотрудника с № N (вводится без отображения или читается со стандартного ввода)",
-         [](const QStringList &args) {
-             QTextStream out(stdout);
-             QTextStream err(stderr);
-             return DbTool::setPassword(args, out, err);
-         }},
-        {"import-access", "import-access [DIR]",
-         "преобразовать файлы Microsoft Access sotr.mdb и tovar.mdb в папке DIR в формат программы; "
-         "исходные файлы сохраняются как sotr.access.mdb и tovar.access.mdb",
-         [](const QStringList &args) {
-             QTextStream out(stdout);
-             QTextStream err(stderr);
+        {DbTool::createSpec, DbTool::createCommand},
+        {DbTool::setPasswordSpec, DbTool::setPassword},
+        {DbTool::importAccessSpec,
+         [](const QStringList &args, QTextStream &out, QTextStream &err) {
              return DbTool::importAccess(args, out, err, DbTool::stdoutIsTerminal());
          }},
-        {"server-init", "server-init [--demo] [--server СТРОКА]",
-         "создать таблицы на сервере PostgreSQL (из настроек или --server); --demo заполняет пустые таблицы примерами",
-         [](const QStringList &args) {
-             QTextStream out(stdout), err(stderr);
-             return DbTool::serverInitCommand(args, out, err);
-         }},
-        {"server-upload", "server-upload [DIR] [--server СТРОКА]",
-         "перенести sotr.mdb и tovar.mdb из папки DIR в пустые таблицы сервера, всё или ничего",
-         [](const QStringList &args) {
-             QTextStream out(stdout), err(stderr);
-             return DbTool::serverUploadCommand(args, out, err);
-         }},
+        {DbTool::serverInitSpec, DbTool::serverInitCommand},
+        {DbTool::serverUploadSpec, DbTool::serverUploadCommand},
     };
     return list;
 }
 
-void printUsage(FILE *out)
+const Command *find(const QString &name)
 {
-    QString text = QStringLiteral("Использование: sdobnica-db КОМАНДА [ПАРАМЕТРЫ]\n\nКоманды:\n");
     for (const Command &c : commands())
-        text += QStringLiteral("  %1\n      %2\n").arg(QString::fromUtf8(c.usage), QString::fromUtf8(c.summary));
-    std::fputs(text.toLocal8Bit().constData(), out);
+        if (c.spec().name == name)
+            return &c;
+    return nullptr;
+}
+
+void printUsage(QTextStream &out)
+{
+    out << "Использование: sdobnica-db КОМАНДА [ПАРАМЕТРЫ]\n\nКоманды:\n";
+    for (const Command &c : commands()) {
+        const CommandSpec &spec = c.spec();
+        out << "  " << spec.name;
+        if (!spec.synopsis.isEmpty())
+            out << ' ' << spec.synopsis;
+        out << "\n      " << spec.summary << '\n';
+    }
+    out << "\nПараметры:\n"
+           "  -h, --help     показать эту справку\n"
+           "  -v, --version  показать версию программы\n"
+           "\nПараметры команды описывает sdobnica-db КОМАНДА --help.\n";
+    out.flush();
 }
 
 } // namespace
@@ -100,27 +72,60 @@ void printUsage(FILE *out)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    QCoreApplication::setApplicationName(QStringLiteral("sdobnica-db"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SDOBNICA_VERSION));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    // The tool's own options stand before the command; everything from the
+    // command's name on belongs to the command.
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({help, version});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        err << "Неизвестный параметр: " << (unknown.isEmpty() ? parser.errorText() : DbTool::dashed(unknown.first()))
+            << "\n\n";
+        printUsage(err);
+        return 2;
+    }
+    if (parser.isSet(version)) {
+        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion() << '\n';
+        return 0;
+    }
+    QStringList args = parser.positionalArguments();
+    bool wantsHelp = parser.isSet(help);
+    if (!wantsHelp && args.value(0) == QLatin1String("help")) {
+        wantsHelp = true;
+        args.removeFirst();
+    }
+    if (wantsHelp) {
+        // "help COMMAND" and "--help COMMAND" are "COMMAND --help".
+        if (args.isEmpty()) {
+            printUsage(out);
+            return 0;
+        }
+        args = QStringList{args.first(), QStringLiteral("--help")};
+    }
     if (args.isEmpty()) {
-        printUsage(stderr);
+        printUsage(err);
         return 2;
     }
     const QString name = args.takeFirst();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
-        printUsage(stdout);
-        return 0;
+    const Command *command = find(name);
+    if (!command) {
+        err << "Неизвестная команда: " << name << "\n\n";
+        printUsage(err);
+        return 2;
     }
-    for (const Command &c : commands()) {
-        if (name == QLatin1String(c.name)) {
-            try {
-                return c.run(args);
-            } catch (const AppError &e) {
-                printErr(e.message());
-                return 1;
-            }
-        }
+    try {
+        return command->run(args, out, err);
+    } catch (const AppError &e) {
+        out.flush();
+        err << e.message() << '\n';
+        return 1;
     }
-    printErr(QStringLiteral("Неизвестная команда: %1").arg(name));
-    printUsage(stderr);
-    return 2;
 }

@@ -1,12 +1,15 @@
 #include "RawSql.h"
 #include "TestSupport.h"
 
+#include "Version.h"
 #include "data/Schema.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace RawSql;
 using TestSupport::fileBytes;
@@ -28,9 +31,11 @@ QString toolPath()
     return QDir(dir).filePath(QStringLiteral("sdobnica-db"));
 }
 
-Run runTool(const QStringList &args)
+Run runTool(const QStringList &args, const QString &workingDir = {})
 {
     QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
     p.start(toolPath(), args);
     Run r;
     if (!p.waitForFinished(60000))
@@ -39,6 +44,25 @@ Run runTool(const QStringList &args)
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+// The names in a folder: what a command left behind.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The commands with the usage line of each, as the list of commands shows it.
+const QList<std::pair<QString, QString>> &commandLines()
+{
+    static const QList<std::pair<QString, QString>> lines = {
+        {QStringLiteral("create"), QStringLiteral("create [--demo] [DIR]")},
+        {QStringLiteral("set-password"), QStringLiteral("set-password [DIR] --id N")},
+        {QStringLiteral("import-access"), QStringLiteral("import-access [DIR]")},
+        {QStringLiteral("server-init"), QStringLiteral("server-init [--demo] [--server СТРОКА]")},
+        {QStringLiteral("server-upload"), QStringLiteral("server-upload [DIR] [--server СТРОКА]")},
+    };
+    return lines;
 }
 
 } // namespace
@@ -102,11 +126,181 @@ private Q_SLOTS:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
 
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("help") << QStringList{"help"};
+    }
     void help()
     {
-        const Run r = runTool({QStringLiteral("--help")});
+        QFETCH(QStringList, args);
+        const Run r = runTool(args);
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QStringLiteral("create [--demo] [DIR]")));
+        // Every command is listed with its usage line, and so are the tool's own options.
+        for (const auto &[name, line] : commandLines())
+            QVERIFY2(r.out.contains(QStringLiteral("\n  ") + line + u'\n'), qPrintable(name + u'\n' + r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("--version")), qPrintable(r.out));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--version") << "--version";
+        QTest::newRow("-v") << "-v";
+    }
+    void version()
+    {
+        QFETCH(QString, option);
+        const Run r = runTool({option});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("sdobnica-db %1\n").arg(QLatin1String(SDOBNICA_VERSION)));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        // The configured version is the project's, three parts at most, digits and dots.
+        QVERIFY(
+            QString::fromLatin1(SDOBNICA_VERSION).contains(QRegularExpression(QStringLiteral("^\\d+(\\.\\d+){0,2}$"))));
+    }
+
+    // Each command explains itself and does nothing else: no file appears, even
+    // where the command would create or convert one.
+    void commandHelp_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QStringList>("mentions");
+        const QMap<QString, QStringList> mentions = {
+            {QStringLiteral("create"), {"--demo", "DIR"}},
+            {QStringLiteral("set-password"), {"--id N", "DIR"}},
+            {QStringLiteral("import-access"), {"DIR", "sotr.access.mdb"}},
+            {QStringLiteral("server-init"), {"--demo", "--server СТРОКА", "database/server"}},
+            {QStringLiteral("server-upload"), {"--server СТРОКА", "DIR"}},
+        };
+        for (const auto &[name, line] : commandLines()) {
+            const QString usage = QStringLiteral("Использование: sdobnica-db ") + line + u'\n';
+            QTest::addRow("%s --help", qPrintable(name)) << QStringList{name, "--help"} << usage << mentions[name];
+            QTest::addRow("%s -h", qPrintable(name)) << QStringList{name, "-h"} << usage << mentions[name];
+            QTest::addRow("help %s", qPrintable(name)) << QStringList{"help", name} << usage << mentions[name];
+            QTest::addRow("--help %s", qPrintable(name)) << QStringList{"--help", name} << usage << mentions[name];
+        }
+        // Help wins over what else is on the line, even a wrong value.
+        QTest::newRow("set-password --id x --help")
+            << QStringList{"set-password", "--id", "x", "--help"}
+            << QStringLiteral("Использование: sdobnica-db set-password [DIR] --id N\n") << QStringList{"--id N"};
+    }
+    void commandHelp()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, mentions);
+        TestSupport::WorkDir dir;
+        const QStringList before = entries(dir.path());
+        const Run r = runTool(args, dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith(usage), qPrintable(r.out));
+        for (const QString &text : mentions)
+            QVERIFY2(r.out.contains(text), qPrintable(text + u'\n' + r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("-h, --help")), qPrintable(r.out));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(entries(dir.path()), before);
+    }
+
+    // A wrong command line is refused with exit code 2 before anything is done:
+    // the message names what was wrong and the usage line follows.
+    void refusedCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("usage");
+        const QString create = QStringLiteral("sdobnica-db create [--demo] [DIR]");
+        const QString server = QStringLiteral("sdobnica-db server-init [--demo] [--server СТРОКА]");
+        QTest::newRow("tool option") << QStringList{"--force"} << "Неизвестный параметр: --force"
+                                     << "sdobnica-db КОМАНДА";
+        QTest::newRow("help unknown command") << QStringList{"help", "drop"} << "Неизвестная команда: drop"
+                                              << "sdobnica-db КОМАНДА";
+        QTest::newRow("create single dash") << QStringList{"create", "-x"} << "Неизвестный параметр: -x" << create;
+        QTest::newRow("create option with value")
+            << QStringList{"create", "--force=yes"} << "Неизвестный параметр: --force\n"
+            << create;
+        QTest::newRow("create flag with value")
+            << QStringList{"create", "--demo=yes"} << "Параметр --demo не принимает значения." << create;
+        QTest::newRow("create two folders") << QStringList{"create", "a", "b"} << "Лишний аргумент: b" << create;
+        QTest::newRow("set-password unknown")
+            << QStringList{"set-password", "--id", "1", "--force"} << "Неизвестный параметр: --force"
+            << "sdobnica-db set-password [DIR] --id N";
+        QTest::newRow("set-password id without value")
+            << QStringList{"set-password", "--id"} << "После --id укажите № сотрудника."
+            << "sdobnica-db set-password [DIR] --id N";
+        QTest::newRow("set-password two folders")
+            << QStringList{"set-password", "a", "b", "--id", "1"} << "Лишний аргумент: b"
+            << "sdobnica-db set-password [DIR] --id N";
+        QTest::newRow("import-access unknown")
+            << QStringList{"import-access", "--force"} << "Неизвестный параметр: --force"
+            << "sdobnica-db import-access [DIR]";
+        QTest::newRow("import-access two folders") << QStringList{"import-access", "a", "b"} << "Лишний аргумент: b"
+                                                   << "sdobnica-db import-access [DIR]";
+        QTest::newRow("server-init unknown")
+            << QStringList{"server-init", "--force"} << "Неизвестный параметр: --force" << server;
+        QTest::newRow("server-init folder") << QStringList{"server-init", "db"} << "Лишний аргумент: db" << server;
+        QTest::newRow("server-init server without value")
+            << QStringList{"server-init", "--server"} << "После --server укажите строку подключения к серверу."
+            << server;
+        QTest::newRow("server-upload unknown")
+            << QStringList{"server-upload", "--force", "--server", "host=/nowhere"} << "Неизвестный параметр: --force"
+            << "sdobnica-db server-upload [DIR] [--server СТРОКА]";
+    }
+    void refusedCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(QString, usage);
+        TestSupport::WorkDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("a")));
+        const QStringList before = entries(dir.path());
+        const Run r = runTool(args, dir.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Использование: ") + usage), qPrintable(r.err));
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QCOMPARE(entries(dir.path()), before);
+        QVERIFY(entries(dir.file(QStringLiteral("a"))).isEmpty());
+    }
+
+    // After "--" everything is a folder, even a name that looks like an option.
+    void folderAfterDoubleDash()
+    {
+        TestSupport::WorkDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("--demo")));
+        const Run r = runTool({QStringLiteral("create"), QStringLiteral("--"), QStringLiteral("--demo")}, dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(scalar(dir.file(QStringLiteral("--demo/") + Schema::kStaffFile),
+                        QStringLiteral("SELECT count(*) FROM Sotr"))
+                     .toInt(),
+                 0); // not the demo data: --demo was the folder
+        QVERIFY(!QFile::exists(dir.file(Schema::kStaffFile)));
+    }
+
+    // Options are recognised in either spelling and anywhere on the line.
+    void optionSpellings_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("option first") << QStringList{"create", "--demo", "db"};
+        QTest::newRow("option last") << QStringList{"create", "db", "--demo"};
+        QTest::newRow("single dash") << QStringList{"create", "db", "-demo"};
+    }
+    void optionSpellings()
+    {
+        QFETCH(QStringList, args);
+        TestSupport::WorkDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("db")));
+        const Run r = runTool(args, dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(
+            scalar(dir.file(QStringLiteral("db/") + Schema::kStaffFile), QStringLiteral("SELECT count(*) FROM Sotr"))
+                .toInt(),
+            DbTool::demoEmployeeCount());
     }
 };
 

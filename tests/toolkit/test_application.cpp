@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "Version.h"
 #include "data/NumberText.h"
 #include "sales/ReceiptLayout.h"
 #include "toolkit/Application.h"
@@ -41,6 +42,8 @@ void TestApplication::names()
 {
     QCOMPARE(QApplication::applicationName(), QStringLiteral("sdobnica"));
     QCOMPARE(QApplication::organizationName(), QStringLiteral("Sdobnica"));
+    // The same configured version as sdobnica-db --version prints.
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral(SDOBNICA_VERSION));
     // Windows hide instead of closing; only the exit commands end the program.
     QVERIFY(!QApplication::quitOnLastWindowClosed());
 }

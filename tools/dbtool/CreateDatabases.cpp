@@ -3,10 +3,12 @@
 #include "data/AppError.h"
 #include "data/Schema.h"
 #include "signin/base/PasswordHash.h"
+#include "tools/dbtool/CommandLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 #include <future>
 #include <vector>
@@ -201,6 +203,30 @@ void createDatabases(const QString &dir, bool demo)
         QFile::remove(staff);
         throw;
     }
+}
+
+const CommandSpec &createSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("create"),
+        QStringLiteral("[--demo] [DIR]"),
+        QStringLiteral("создать sotr.mdb и tovar.mdb в папке DIR (по умолчанию текущая); --demo заполняет их "
+                       "примерами"),
+        {{{QStringLiteral("demo")}, {}, QStringLiteral("заполнить новые файлы примерами"), {}}},
+        {{QStringLiteral("DIR"),
+          QStringLiteral("существующая папка; файлы, которые там уже есть, не перезаписываются")}},
+        1};
+    return spec;
+}
+
+int createCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    CommandLine line(createSpec());
+    if (const auto code = line.parse(args, out, err))
+        return *code;
+    const QStringList dir = line.arguments();
+    createDatabases(dir.isEmpty() ? QStringLiteral(".") : dir.first(), line.isSet(QStringLiteral("demo")));
+    return 0;
 }
 
 } // namespace DbTool

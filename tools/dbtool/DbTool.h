@@ -4,15 +4,23 @@
 #include <QString>
 #include <QStringList>
 
+class QTextStream;
+
 // Creation of the two database files, empty or with demo data. The application
 // itself never creates a database; this is for installation and tests.
 namespace DbTool {
+
+struct CommandSpec;
 
 // Creates sotr.mdb and tovar.mdb in dir (SQLite format, the fixed schema).
 // Refuses with AppError when either file already exists; nothing is created then.
 void createDatabases(const QString &dir, bool demo);
 void createStaffDatabase(const QString &path, bool demo);
 void createAssortmentDatabase(const QString &path, bool demo);
+
+// sdobnica-db create [--demo] [DIR]; args are those after "create".
+const CommandSpec &createSpec();
+int createCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 
 struct DemoEmployee
 {

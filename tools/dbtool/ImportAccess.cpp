@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/access/AccessImport.h"
+#include "tools/dbtool/CommandLine.h"
 
 #include <QTextStream>
 
@@ -69,16 +70,25 @@ bool stdoutIsTerminal()
 #endif
 }
 
+const CommandSpec &importAccessSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("import-access"),
+        QStringLiteral("[DIR]"),
+        QStringLiteral("преобразовать файлы Microsoft Access sotr.mdb и tovar.mdb в папке DIR в формат программы; "
+                       "исходные файлы сохраняются как sotr.access.mdb и tovar.access.mdb"),
+        {},
+        {{QStringLiteral("DIR"), QStringLiteral("папка с файлами Access (по умолчанию текущая)")}},
+        1};
+    return spec;
+}
+
 int importAccess(const QStringList &args, QTextStream &out, QTextStream &err, bool terminal)
 {
-    QString dir;
-    for (const QString &arg : args) {
-        if (arg.startsWith(u'-') || !dir.isEmpty()) {
-            err << "Использование: sdobnica-db import-access [ПАПКА]\n";
-            return 2;
-        }
-        dir = arg;
-    }
+    CommandLine line(importAccessSpec());
+    if (const auto code = line.parse(args, out, err))
+        return *code;
+    const QString dir = line.arguments().value(0);
     try {
         AccessImport::Result result;
         {

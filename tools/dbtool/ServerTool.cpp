@@ -9,6 +9,7 @@
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
 #include "data/SqliteEngine.h"
+#include "tools/dbtool/CommandLine.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
@@ -191,19 +192,21 @@ QVariant dateOf(const QVariant &v, const QString &file, qint64 key, const QStrin
     return QVariant(*date);
 }
 
-QString serverFrom(QStringList &args, QTextStream &err, bool *ok)
+const QString kServer = QStringLiteral("server");
+
+CommandOption serverOption()
+{
+    return {{kServer},
+            QStringLiteral("СТРОКА"),
+            QStringLiteral("строка подключения libpq вместо ключа database/server из файла настроек"),
+            QStringLiteral("строку подключения к серверу")};
+}
+
+QString serverFrom(const CommandLine &line, QTextStream &err, bool *ok)
 {
     *ok = true;
-    const qsizetype i = args.indexOf(QStringLiteral("--server"));
-    if (i >= 0) {
-        if (i + 1 >= args.size()) {
-            err << "После --server укажите строку подключения к серверу.\n";
-            *ok = false;
-            return {};
-        }
-        ServerSettings::setOverride(args.at(i + 1));
-        args.remove(i, 2);
-    }
+    if (line.isSet(kServer))
+        ServerSettings::setOverride(line.value(kServer));
     const QString server = ServerSettings::connectionString();
     if (server.isEmpty()) {
         err << QStringLiteral("Сервер не указан: задайте --server СТРОКА или ключ %1 в файле настроек.\n")
@@ -317,23 +320,41 @@ UploadCount serverUpload(const QString &connectionString, const QString &dir)
     return count;
 }
 
-int serverInitCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+const CommandSpec &serverInitSpec()
 {
-    QStringList args = arguments;
+    static const CommandSpec spec{
+        QStringLiteral("server-init"),
+        QStringLiteral("[--demo] [--server СТРОКА]"),
+        QStringLiteral("создать таблицы на сервере PostgreSQL (из настроек или --server); --demo заполняет пустые "
+                       "таблицы примерами"),
+        {{{QStringLiteral("demo")}, {}, QStringLiteral("заполнить пустые таблицы примерами"), {}}, serverOption()},
+        {},
+        0};
+    return spec;
+}
+
+const CommandSpec &serverUploadSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("server-upload"),
+        QStringLiteral("[DIR] [--server СТРОКА]"),
+        QStringLiteral("перенести sotr.mdb и tovar.mdb из папки DIR в пустые таблицы сервера, всё или ничего"),
+        {serverOption()},
+        {{QStringLiteral("DIR"), QStringLiteral("папка с sotr.mdb и tovar.mdb (по умолчанию текущая)")}},
+        1};
+    return spec;
+}
+
+int serverInitCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    CommandLine line(serverInitSpec());
+    if (const auto code = line.parse(args, out, err))
+        return *code;
     bool ok = false;
-    const QString server = serverFrom(args, err, &ok);
+    const QString server = serverFrom(line, err, &ok);
     if (!ok)
         return 2;
-    bool demo = false;
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--demo")) {
-            demo = true;
-        } else {
-            err << QStringLiteral("Неизвестный параметр: %1\n").arg(arg);
-            return 2;
-        }
-    }
-    const ServerInit result = serverInit(server, demo);
+    const ServerInit result = serverInit(server, line.isSet(QStringLiteral("demo")));
     const QString where = ServerSettings::describe(server);
     if (result == ServerInit::Created)
         out << QStringLiteral("Таблицы созданы на сервере «%1».\n").arg(where);
@@ -342,26 +363,16 @@ int serverInitCommand(const QStringList &arguments, QTextStream &out, QTextStrea
     return 0;
 }
 
-int serverUploadCommand(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int serverUploadCommand(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QStringList args = arguments;
+    CommandLine line(serverUploadSpec());
+    if (const auto code = line.parse(args, out, err))
+        return *code;
     bool ok = false;
-    const QString server = serverFrom(args, err, &ok);
+    const QString server = serverFrom(line, err, &ok);
     if (!ok)
         return 2;
-    QString dir;
-    for (const QString &arg : args) {
-        if (arg.startsWith(u'-')) {
-            err << QStringLiteral("Неизвестный параметр: %1\n").arg(arg);
-            return 2;
-        }
-        if (!dir.isEmpty()) {
-            err << QStringLiteral("Лишний аргумент: %1\n").arg(arg);
-            return 2;
-        }
-        dir = arg;
-    }
-    const UploadCount n = serverUpload(server, dir);
+    const UploadCount n = serverUpload(server, line.arguments().value(0));
     out << QStringLiteral("На сервер «%1» перенесено: сотрудников %2, товаров %3.\n")
                .arg(ServerSettings::describe(server))
                .arg(n.employees)

@@ -9,6 +9,8 @@ class QTextStream;
 // café's local files onto it.
 namespace DbTool {
 
+struct CommandSpec;
+
 enum class ServerInit { Created, AlreadyThere };
 
 // Creates "Sotr" and "Ассортимент" on the server in one transaction. Tables
@@ -30,6 +32,8 @@ UploadCount serverUpload(const QString &connectionString, const QString &dir);
 // The command lines: server-init [--demo] [--server CONNSTRING],
 // server-upload [DIR] [--server CONNSTRING]. The server comes from --server
 // or from the settings file.
+const CommandSpec &serverInitSpec();
+const CommandSpec &serverUploadSpec();
 int serverInitCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 int serverUploadCommand(const QStringList &args, QTextStream &out, QTextStream &err);
 

@@ -5,6 +5,7 @@
 #include "data/Quote.h"
 #include "data/Schema.h"
 #include "signin/base/PasswordHash.h"
+#include "tools/dbtool/CommandLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -153,36 +154,33 @@ QString readPiped()
     return text;
 }
 
-int usage(QTextStream &err)
-{
-    err << "Использование: sdobnica-db set-password [ПАПКА] --id N\n";
-    return 2;
-}
-
 } // namespace
+
+const CommandSpec &setPasswordSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("set-password"),
+        QStringLiteral("[DIR] --id N"),
+        QStringLiteral("сохранить новый пароль сотрудника с № N (вводится без отображения или читается со "
+                       "стандартного ввода)"),
+        {{{QStringLiteral("id")},
+          QStringLiteral("N"),
+          QStringLiteral("№ сотрудника в sotr.mdb"),
+          QStringLiteral("№ сотрудника")}},
+        {{QStringLiteral("DIR"), QStringLiteral("папка с sotr.mdb (по умолчанию текущая)")}},
+        1};
+    return spec;
+}
 
 int setPassword(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString folder = QStringLiteral(".");
-    QString idText;
-    bool haveFolder = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("--id")) {
-            if (i + 1 >= args.size())
-                return usage(err);
-            idText = args[++i];
-        } else if (arg.startsWith(QLatin1String("--id="))) {
-            idText = arg.mid(5);
-        } else if (!arg.startsWith(QLatin1String("--")) && !haveFolder) {
-            folder = arg;
-            haveFolder = true;
-        } else {
-            return usage(err);
-        }
-    }
-    if (idText.isEmpty())
-        return usage(err);
+    CommandLine line(setPasswordSpec());
+    if (const auto code = line.parse(args, out, err))
+        return *code;
+    const QString folder = line.arguments().value(0, QStringLiteral("."));
+    const QString idText = line.value(QStringLiteral("id"));
+    if (!line.isSet(QStringLiteral("id")))
+        return line.usageError(err, QStringLiteral("Укажите № сотрудника: --id N."));
     bool ok = false;
     const qint64 id = idText.toLongLong(&ok);
     if (!ok || id < 1) {

@@ -6,6 +6,8 @@ class QTextStream;
 
 namespace DbTool {
 
+struct CommandSpec;
+
 // sdobnica-db set-password [DIR] --id N
 //
 // Stores the hashed form of a new password (signin/base/PasswordHash.h) for the
@@ -16,6 +18,7 @@ namespace DbTool {
 //
 // args are the arguments after "set-password". Returns the exit code; messages
 // go to err.
+const CommandSpec &setPasswordSpec();
 int setPassword(const QStringList &args, QTextStream &out, QTextStream &err);
 
 } // namespace DbTool
