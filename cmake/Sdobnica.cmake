@@ -44,8 +44,9 @@ function(sdobnica_tests)
     add_executable(${target} ${src} ${ARG_SUPPORT})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${support} Qt6::Test)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    # Test code gains nothing from optimisation and compiles far faster without.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-O0>)
+    # Test code gains nothing from optimisation and compiles far faster without;
+    # fortify, which needs optimisation, goes with it.
+    target_compile_options(${target} PRIVATE "$<$<CXX_COMPILER_ID:GNU,Clang>:-O0;-U_FORTIFY_SOURCE>")
     # Tests may carry small probe layouts of their own next to their sources.
     set_target_properties(${target} PROPERTIES AUTOUIC ON AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_SOURCE_DIR})
     add_test(NAME ${target} COMMAND ${target})
