@@ -105,6 +105,7 @@ if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
   endif()
   # Packages this build twice and checks the result; skipped (77) without dpkg-deb.
   add_test(NAME package_deb
-           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package/check_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+                   ${CMAKE_CPACK_COMMAND})
   set_tests_properties(package_deb PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 900)
 endif()

@@ -4,12 +4,13 @@
 # find neither errors nor warnings, the AppStream data must validate, and the
 # package must keep what the build promises (dependencies, hardening, no
 # build paths, readable manual pages, a complete copyright file).
-# Usage: check_package.sh BUILD_DIR SOURCE_DIR
+# Usage: check_package.sh BUILD_DIR SOURCE_DIR [CPACK]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+cpack=${3:-cpack}
 
-for tool in dpkg-deb cpack lintian appstreamcli readelf groff python3; do
+for tool in dpkg-deb "$cpack" lintian appstreamcli readelf groff python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (tools/setup/install-deps.sh installs what this test needs)"
     exit 77
@@ -24,9 +25,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/one" >"$work/one.log" 2>&1 ||
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/one" >"$work/one.log" 2>&1 ||
   { cat "$work/one.log"; echo "FAIL: cpack"; exit 1; }
-(umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/two" >"$work/two.log" 2>&1) ||
+(umask 077 && "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/two" >"$work/two.log" 2>&1) ||
   { cat "$work/two.log"; echo "FAIL: cpack under umask 077"; exit 1; }
 debs=("$work"/one/*.deb)
 deb=${debs[0]}
