@@ -69,6 +69,17 @@ changelog=$(zcat "$root/usr/share/doc/sdobnica/changelog.gz" | head -1 | sed 's/
 [ "$changelog" = "$version" ] || fail "changelog's version $changelog is not $version"
 [ "${release:-}" = "$version" ] || fail "AppStream's newest release ${release:-none} is not $version"
 
+# The packaged, stripped tool still runs; the program looks for its browser
+# module where the package puts it (a path relative to /usr/bin).
+[ "$("$root/usr/bin/sdobnica-db" --version)" = "sdobnica-db $version" ] || fail "the packaged sdobnica-db does not run"
+modules=("$root"/usr/lib/*/sdobnica/sdobnica-browser.so)
+if [ -f "${modules[0]}" ]; then
+  relative=$(realpath --relative-to="$root/usr/bin" "$(dirname "${modules[0]}")")
+  # QStringLiteral keeps the path as UTF-16.
+  strings -e l "$root/usr/bin/sdobnica" | grep -x "$relative" >/dev/null ||
+    fail "sdobnica does not look for its browser module in /usr/bin/$relative"
+fi
+
 # What the program needs at run time and what makes it heard.
 dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -x 'qt6-translations-l10n' >/dev/null ||
   fail "qt6-translations-l10n is not a dependency"
@@ -92,6 +103,7 @@ while IFS= read -r -d '' elf; do
   grep -Eq 'BIND_NOW|FLAGS.*NOW' <<<"$dynamic" || fail "$name is not bound at start-up"
   grep -q ' \.comment ' <<<"$sections" && fail "$name keeps its .comment section"
   grep -q ' \.symtab ' <<<"$sections" && fail "$name is not stripped"
+  strings -e l "$elf" | grep -F "$source" >/dev/null && fail "$name names the build tree in a UTF-16 text"
 done < <(find "$root" -type f \( -path '*/bin/*' -o -name '*.so' \) -print0)
 symbols=$(readelf --dyn-syms -W "$root/usr/bin/sdobnica")
 grep -v __stack_chk_fail <<<"$symbols" | grep -E '__[a-z_]+_chk@' >/dev/null ||
