@@ -37,7 +37,8 @@ if(SDOBNICA_HARDENING AND DPKG_BUILDFLAGS AND NOT SDOBNICA_SANITIZE AND CMAKE_CX
 endif()
 
 # No build folder in what is built: file names in debug information and
-# __FILE__ are relative to the tree.
+# __FILE__ are relative to the tree. A Debug build keeps them whole, so that
+# a debugger started anywhere finds the sources.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.;-ffile-prefix-map=${CMAKE_BINARY_DIR}=.>")
 endif()
