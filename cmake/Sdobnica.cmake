@@ -1,12 +1,31 @@
 # Shared CMake helpers. Sources are listed by name, so that a new file shows in
 # the CMake diff of the change that adds it.
 
+# The habits of the program's own code, linked privately by every target made
+# of it (tests and benchmarks are not): no implicit conversions between text
+# and bytes, no Qt keywords that collide with other libraries, no Qt API
+# deprecated up to the oldest Qt supported, and warnings beyond -Wall -Wextra.
+add_library(sdobnica_habits INTERFACE)
+target_compile_definitions(sdobnica_habits INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_USE_QSTRINGBUILDER
+  QT_NO_KEYWORDS
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+target_compile_options(sdobnica_habits INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual -Wformat=2 -Wundef -pedantic>
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=compatible-local>
+  $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
+
 # sdobnica_library(<name> SOURCES ... [DEPS ...]): one folder's non-window code.
 function(sdobnica_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE sdobnica_habits)
 endfunction()
 
 # sdobnica_windows(SOURCES ... [DEPS ...]): adds one folder's windows to the one

@@ -39,12 +39,6 @@ QColor withAlpha(QColor c, int a)
     return c;
 }
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 QImage newImage(int w, int h, bool transparent = false)
 {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -265,38 +259,6 @@ void drawCroissant(QPainter &p, const QPointF &c, qreal size, bool flat, const Q
         p.setBrush(QColor(255, 245, 220, 80));
         p.drawEllipse(QPointF(-s.rx * 0.25, -s.ry * 0.45), s.rx * 0.4, s.ry * 0.28);
         p.restore();
-    }
-    p.restore();
-}
-
-void drawCookie(QPainter &p, const QPointF &c, qreal rad, quint32 seed, bool flat, const QColor &flatColor = {})
-{
-    p.save();
-    QRandomGenerator rng(seed);
-    QPainterPath body;
-    const int n = 40;
-    for (int i = 0; i <= n; ++i) {
-        const qreal a = 2 * M_PI * i / n;
-        const qreal rr = rad * (0.96 + rng.bounded(0.06));
-        const QPointF pt(c.x() + rr * qCos(a), c.y() + rr * qSin(a));
-        i == 0 ? body.moveTo(pt) : body.lineTo(pt);
-    }
-    body.closeSubpath();
-    if (flat) {
-        p.fillPath(body, flatColor);
-        p.restore();
-        return;
-    }
-    QRadialGradient g(c - QPointF(rad * 0.3, rad * 0.3), rad * 1.3);
-    g.setColorAt(0, kCaramelLight.lighter(115));
-    g.setColorAt(1, kCaramel);
-    p.fillPath(body, g);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kChocolate);
-    for (int i = 0; i < 6; ++i) {
-        const qreal a = rng.bounded(2 * M_PI);
-        const qreal rr = rad * rng.bounded(0.7);
-        p.drawEllipse(QPointF(c.x() + rr * qCos(a), c.y() + rr * qSin(a)), rad * 0.12, rad * 0.10);
     }
     p.restore();
 }
@@ -1034,7 +996,7 @@ QImage appIcon(int size)
 
 bool save(const QImage &img, const QString &dir, const QString &name)
 {
-    const QString path = dir + '/' + name;
+    const QString path = dir + u'/' + name;
     // Drop text chunks and gamma so that the files stay small and reproducible.
     bool opaque = true;
     for (int y = 0; y < img.height() && opaque; ++y)
@@ -1055,6 +1017,11 @@ bool save(const QImage &img, const QString &dir, const QString &name)
 QRectF shown(qreal dx, qreal dy, qreal ww, qreal wh)
 {
     return QRectF(dx, dy, ww, wh);
+}
+
+bool save(const QImage &img, const QString &dir, const char *name)
+{
+    return save(img, dir, QString::fromLatin1(name));
 }
 
 } // namespace
