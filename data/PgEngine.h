@@ -63,7 +63,7 @@ public:
     void setChanges(int n) { m_changes = n; }
     [[noreturn]] void failConnection(bool timedOut);
     [[noreturn]] void failResult(const struct pg_result *result);
-    // Waits for the session's socket with the windows painted; false on timeout.
+    // Waits for the session's socket through the installed Waiter; false on timeout.
     bool waitSocket(bool forWrite, int timeoutMs);
     const QStringList &knownNames();
     void forgetCatalog();

@@ -1,5 +1,6 @@
 #include "toolkit/Application.h"
 #include "toolkit/PasswordAccessibility.h"
+#include "toolkit/Wait.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -55,4 +56,6 @@ void setupApplication(QApplication &app)
     loadQtTranslation(app);
     registerApplicationFonts();
     PasswordAccessibility::install();
+    // The windows stay painted while the database server works.
+    Wait::installServerWaiter();
 }

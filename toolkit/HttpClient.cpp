@@ -2,8 +2,8 @@
 
 #include "data/AppError.h"
 #include "data/Quote.h"
+#include "toolkit/Wait.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <memory>
 
@@ -74,15 +73,8 @@ QString HttpClient::get(const QUrl &url)
         request.setRawHeader(header.first, header.second);
 
     QNetworkReply *reply = m_manager->get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
+    Wait wait;
+    connect(reply, &QNetworkReply::finished, reply, [&wait] { wait.finish(); });
     // The body waits in the reply's buffer, which is bounded (Qt stops reading
     // the socket while it is full, and fills it only in whole network chunks,
     // so it is made roomier than the cap itself); the request is given up as
@@ -94,17 +86,14 @@ QString HttpClient::get(const QUrl &url)
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         if ((ok && announced > m_maxReplyBytes) || reply->bytesAvailable() > m_maxReplyBytes) {
             tooLarge = true;
-            loop.quit();
+            wait.finish();
         }
     };
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
-    connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
-    timer.start(m_timeout);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    connect(reply, &QNetworkReply::readyRead, reply, checkSize);
     // Windows keep painting while we wait, but clicks and keys wait until the
     // reply is in: the command that asked must finish first.
-    if (!reply->isFinished() && !tooLarge)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
+    const bool timedOut = !reply->isFinished() && !wait.run(m_timeout);
 
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
         r->disconnect();
