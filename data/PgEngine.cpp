@@ -613,11 +613,6 @@ QString PgEngine::hiddenIdentity()
     return QStringLiteral("Код_записи");
 }
 
-int PgEngine::statementTimeoutMs()
-{
-    return g_statementTimeoutMs;
-}
-
 void PgEngine::setStatementTimeoutMs(int ms)
 {
     g_statementTimeoutMs = ms > 0 ? ms : kStatementTimeoutMs;

@@ -54,7 +54,6 @@ public:
     static QString hiddenIdentity();
     // How long the server may take over one statement (15 s); the tests
     // shorten it for sessions opened afterwards (0 restores it).
-    static int statementTimeoutMs();
     static void setStatementTimeoutMs(int ms);
 
     // Used by the statements.

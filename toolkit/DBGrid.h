@@ -41,7 +41,6 @@ public:
 
     void setDataset(Dataset *dataset);
     Dataset *dataset() const;
-    DatasetModel *datasetModel() const { return m_model; }
 
     // With no columns set every field is shown in table order.
     void setColumns(const QList<DBGridColumn> &columns);

@@ -66,7 +66,7 @@ QString HttpClient::get(const QUrl &url)
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_maxRedirects);
+    request.setMaximumRedirectsAllowed(DefaultMaxRedirects);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto &header : m_headers)
@@ -80,11 +80,11 @@ QString HttpClient::get(const QUrl &url)
     // so it is made roomier than the cap itself); the request is given up as
     // soon as the cap is passed.
     bool tooLarge = false;
-    reply->setReadBufferSize(2 * m_maxReplyBytes + 1);
+    reply->setReadBufferSize(2 * DefaultMaxReplyBytes + 1);
     const auto checkSize = [&] {
         bool ok = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if ((ok && announced > m_maxReplyBytes) || reply->bytesAvailable() > m_maxReplyBytes) {
+        if ((ok && announced > DefaultMaxReplyBytes) || reply->bytesAvailable() > DefaultMaxReplyBytes) {
             tooLarge = true;
             wait.finish();
         }
@@ -102,10 +102,10 @@ QString HttpClient::get(const QUrl &url)
     });
 
     const QString address = Quote::elided(url.toDisplayString());
-    if (tooLarge || reply->bytesAvailable() > m_maxReplyBytes) {
+    if (tooLarge || reply->bytesAvailable() > DefaultMaxReplyBytes) {
         throw AppError(QStringLiteral("Сервер %1 прислал ответ больше %2 МБ; запрос прерван. Настоящий ответ этой "
                                       "службы намного меньше: проверьте адрес службы в настройках.")
-                           .arg(address, QString::number(m_maxReplyBytes / (1024 * 1024))));
+                           .arg(address, QString::number(DefaultMaxReplyBytes / (1024 * 1024))));
     }
     if (timedOut && !reply->isFinished()) {
         throw AppError(QStringLiteral("Сервер %1 не ответил за %2 с. Запрос прерван; проверьте подключение "
@@ -119,8 +119,9 @@ QString HttpClient::get(const QUrl &url)
     case QNetworkReply::NoError:
         break;
     case QNetworkReply::TooManyRedirectsError:
-        throw AppError(
-            QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.").arg(address).arg(m_maxRedirects));
+        throw AppError(QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.")
+                           .arg(address)
+                           .arg(DefaultMaxRedirects));
     case QNetworkReply::InsecureRedirectError:
         throw AppError(QStringLiteral("Запрос к %1 прерван: сервер перенаправил его с защищённого адреса на "
                                       "незащищённый.")
