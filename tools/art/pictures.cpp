@@ -268,10 +268,14 @@ void drawPastryPattern(QPainter &p, const QRectF &area, const QColor &color, qre
 {
     QRandomGenerator rng(seed);
     p.save();
+    // The steps add up as they did when the pictures were drawn, so a rerun
+    // gives the same files.
     int row = 0;
-    for (qreal y = area.top() - cell / 2; y < area.bottom() + cell; y += cell * 0.87, ++row) {
+    qreal y = area.top() - cell / 2;
+    while (y < area.bottom() + cell) {
         int col = 0;
-        for (qreal x = area.left() - cell + (row % 2) * cell / 2; x < area.right() + cell; x += cell, ++col) {
+        qreal x = area.left() - cell + (row % 2) * cell / 2;
+        while (x < area.right() + cell) {
             const QPointF c(x + rng.bounded(cell * 0.15), y + rng.bounded(cell * 0.15));
             const qreal s = cell * (0.30 + rng.bounded(0.06));
             p.save();
@@ -301,7 +305,11 @@ void drawPastryPattern(QPainter &p, const QRectF &area, const QColor &color, qre
             }
             }
             p.restore();
+            x += cell;
+            ++col;
         }
+        y += cell * 0.87;
+        ++row;
     }
     p.restore();
 }

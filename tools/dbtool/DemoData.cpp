@@ -131,7 +131,7 @@ public:
                         hits += inside(x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples) ? 1 : 0;
                 if (hits == 0)
                     continue;
-                Rgb &p = m_pixels[static_cast<size_t>(y * kPhotoWidth + x)];
+                Rgb &p = m_pixels[index(x, y)];
                 const auto mix = [&](int under, int over) {
                     return (under * (kSamples * kSamples - hits) + over * hits) / (kSamples * kSamples);
                 };
@@ -164,7 +164,7 @@ public:
         for (int y = 0; y < kPhotoHeight; ++y) {
             char *row = d + 54 + (kPhotoHeight - 1 - y) * rowBytes;
             for (int x = 0; x < kPhotoWidth; ++x) {
-                const Rgb &p = m_pixels[static_cast<size_t>(y * kPhotoWidth + x)];
+                const Rgb &p = m_pixels[index(x, y)];
                 row[3 * x] = static_cast<char>(p.b);
                 row[3 * x + 1] = static_cast<char>(p.g);
                 row[3 * x + 2] = static_cast<char>(p.r);
@@ -174,6 +174,8 @@ public:
     }
 
 private:
+    static size_t index(int x, int y) { return static_cast<size_t>(y) * kPhotoWidth + static_cast<size_t>(x); }
+
     std::vector<Rgb> m_pixels;
 };
 
