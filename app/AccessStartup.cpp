@@ -6,7 +6,6 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/Wait.h"
 
-#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QStringList>
 #include <QThread>
@@ -27,7 +26,7 @@ QString quotedList(const QStringList &files)
     return q.join(QStringLiteral(" и "));
 }
 
-// Reports the worker's progress to the window by queued Q_SIGNALS: the
+// Reports the worker's progress to the window by queued signals, as the
 // conversion runs on its own thread, the window on the main one.
 class ProgressRelay final : public QObject, public AccessImport::Progress
 {
