@@ -14,8 +14,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 if [ "${SDOBNICA_SANITIZE:-0}" = "1" ]; then
   # Warnings stay warnings here: instrumented code makes GCC report array
   # bounds it cannot see checked (the plain build above already fails on any).
-  # -O1 is what the sanitizers are meant for and compiles far faster than -O3.
+  # A Debug build, so that Qt's own assertions (Q_ASSERT in its headers) are
+  # on, at -O1: what the sanitizers are meant for, far faster than -O0 to run.
   tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON -DSDOBNICA_WERROR=OFF \
-    -DSDOBNICA_BENCHMARKS=OFF -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+    -DSDOBNICA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'browser|memory'
 fi

@@ -4,10 +4,15 @@
 #include "data/ServerSettings.h"
 #include "data/access/AccessImport.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Wait.h"
 
-#include <QCoreApplication>
 #include <QProgressDialog>
 #include <QStringList>
+#include <QThread>
+
+#include <limits>
+#include <memory>
+#include <optional>
 
 namespace AccessStartup {
 
@@ -21,10 +26,27 @@ QString quotedList(const QStringList &files)
     return q.join(QStringLiteral(" и "));
 }
 
-class ProgressWindow : public AccessImport::Progress
+// Reports the worker's progress to the window by queued signals, as the
+// conversion runs on its own thread, the window on the main one.
+class ProgressRelay final : public QObject, public AccessImport::Progress
+{
+    Q_OBJECT
+public:
+    void tableStarted(const QString &file, const QString &table, qint64 rows) override
+    {
+        Q_EMIT tableBegun(file, table, rows);
+    }
+    void rowsDone(qint64 rows) override { Q_EMIT rowsConverted(rows); }
+
+Q_SIGNALS:
+    void tableBegun(const QString &file, const QString &table, qint64 rows);
+    void rowsConverted(qint64 rows);
+};
+
+class ProgressWindow final
 {
 public:
-    ProgressWindow()
+    explicit ProgressWindow(const ProgressRelay &relay)
     {
         m_dialog.setWindowTitle(QStringLiteral("Сдобница"));
         m_dialog.setObjectName(QStringLiteral("AccessImportProgress"));
@@ -33,26 +55,48 @@ public:
         m_dialog.setMinimumDuration(0);
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
-    }
-
-    void tableStarted(const QString &file, const QString &table, qint64 rows) override
-    {
-        m_dialog.setLabelText(QStringLiteral("Преобразование %1 (таблица «%2»)…").arg(file, table));
-        m_dialog.setRange(0, int(std::min<qint64>(rows, std::numeric_limits<int>::max())));
-        m_dialog.setValue(0);
-        m_dialog.show();
-        QCoreApplication::processEvents();
-    }
-
-    void rowsDone(qint64 rows) override
-    {
-        m_dialog.setValue(int(std::min<qint64>(rows, m_dialog.maximum())));
-        QCoreApplication::processEvents();
+        QObject::connect(
+            &relay, &ProgressRelay::tableBegun, &m_dialog,
+            [this](const QString &file, const QString &table, qint64 rows) {
+                m_dialog.setLabelText(QStringLiteral("Преобразование %1 (таблица «%2»)…").arg(file, table));
+                m_dialog.setRange(0, static_cast<int>(std::min<qint64>(rows, std::numeric_limits<int>::max())));
+                m_dialog.setValue(0);
+                m_dialog.show();
+            });
+        QObject::connect(&relay, &ProgressRelay::rowsConverted, &m_dialog, [this](qint64 rows) {
+            m_dialog.setValue(static_cast<int>(std::min<qint64>(rows, m_dialog.maximum())));
+        });
     }
 
 private:
     QProgressDialog m_dialog;
 };
+
+// The conversion on a worker thread, the progress window painted meanwhile.
+AccessImport::Result convertBehindProgress()
+{
+    ProgressRelay relay;
+    ProgressWindow window(relay);
+    AccessImport::Result result;
+    std::optional<AppError> failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            result = AccessImport::convertFolder(QStringLiteral("."), &relay);
+        } catch (const AppError &e) {
+            failure = e;
+        } catch (const std::exception &e) {
+            failure = AppError(QStringLiteral("Преобразование прервано: %1").arg(QString::fromLocal8Bit(e.what())));
+        }
+    }));
+    Wait wait;
+    QObject::connect(worker.get(), &QThread::finished, &relay, [&wait] { wait.finish(); });
+    worker->start();
+    wait.run(std::chrono::milliseconds(-1));
+    worker->wait();
+    if (failure)
+        throw *failure;
+    return result;
+}
 
 } // namespace
 
@@ -83,8 +127,7 @@ bool offerConversion()
 
     AccessImport::Result result;
     try {
-        ProgressWindow progress;
-        result = AccessImport::convertFolder(QStringLiteral("."), &progress);
+        result = convertBehindProgress();
     } catch (const AppError &e) {
         Dialogs::error(e.message());
         return false;
@@ -94,3 +137,5 @@ bool offerConversion()
 }
 
 } // namespace AccessStartup
+
+#include "AccessStartup.moc"

@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 
 #include "GuiTestSupport.h"
-#include "catalogue/GridHighlight.h"
+#include "catalogue/HighlightedGrid.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DBGrid.h"

@@ -1,7 +1,5 @@
 #include "catalogue/GridHighlight.h"
 
-#include <QCheckBox>
-#include <QGuiApplication>
 #include <QLocale>
 
 #include "data/Schema.h"
@@ -66,14 +64,10 @@ TColumnAction GetColumnAction(const ColumnNameTable &ColumnName, const QString &
     return result;
 }
 
-HighlightSwitch::HighlightSwitch(const QCheckBox *box) : m_box(box), m_hasBox(box != nullptr)
-{
-}
-
 bool HighlightSwitch::isOn() const
 {
-    if (m_hasBox)
-        return m_box && m_box->isChecked();
+    if (m_read)
+        return m_read();
     return m_flag ? *m_flag : true;
 }
 
@@ -117,11 +111,4 @@ void highlightCell(const HighlightSettings &settings, const DrawCellInfo &cell, 
         surface.background = system.color(QPalette::Active, QPalette::Highlight);
         surface.textColor = system.color(QPalette::Active, QPalette::HighlightedText);
     }
-}
-
-void installHighlighting(DBGrid *grid, HighlightSettings settings)
-{
-    grid->setDrawColumnCell([settings = std::move(settings)](const DrawCellInfo &cell, DrawSurface &surface) {
-        highlightCell(settings, cell, surface, QGuiApplication::palette());
-    });
 }

@@ -2,25 +2,24 @@
 
 #include <QColor>
 #include <QPalette>
-#include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 
-#include "toolkit/DBGrid.h"
-
-class QCheckBox;
+#include "toolkit/GridCell.h"
 
 // Cell highlighting shared by the four data grids: the money column is bold
 // above the window's threshold and pale at or below it, odd records are
 // striped, and the current row shows the system highlight colours.
 //
-// A window installs it once, after setupUi, on its grid:
-//   Form3 (sales):        installHighlighting(DBGrid1, salesHighlight(CbLine, CheckLarge));
-//   Form4 (price list):   installHighlighting(DBGrid1, priceListHighlight(CbLine, CheckLarge));
-//   Form5 (products):     installHighlighting(DBGrid1, productHighlight(CbLine, CheckLarge));
-//   Form8 (staff):        installHighlighting(DBGrid1, staffHighlight(CbLine, CheckLarge));
-// CbLine and CheckLarge are the window's hidden, ticked QCheckBox switches
-// (or pointers to two bools); they are read afresh for every cell.
+// The rules need no widgets; a window installs them once, after setupUi, on
+// its grid (catalogue/HighlightedGrid.h):
+//   Form3 (sales):        installHighlighting(DBGrid1, salesHighlight(checkBoxSwitch(CbLine), ...));
+//   Form4 (price list):   installHighlighting(DBGrid1, priceListHighlight(checkBoxSwitch(CbLine), ...));
+//   Form5 (products):     installHighlighting(DBGrid1, productHighlight(checkBoxSwitch(CbLine), ...));
+//   Form8 (staff):        installHighlighting(DBGrid1, staffHighlight(checkBoxSwitch(CbLine), ...));
+// CbLine and CheckLarge are the window's hidden, ticked check boxes (or two
+// bools); they are read afresh for every cell.
 //
 // A window that wants its own DBGrid1DrawColumnCell handler can call
 // highlightCell() from it instead:
@@ -42,19 +41,19 @@ const ColumnNameTable &assortmentColumnNames();
 // only the Latin letters a-z are compared without case. No match: caNone.
 TColumnAction GetColumnAction(const ColumnNameTable &ColumnName, const QString &fieldName);
 
-// A rule switch: a hidden check box or a bool, read each time; unset is on.
+// A rule switch, read each time: a bool, or a function that reads one (a
+// window's check box); unset is on.
 class HighlightSwitch
 {
 public:
     HighlightSwitch() = default;
     HighlightSwitch(const bool *flag) : m_flag(flag) {}
-    HighlightSwitch(const QCheckBox *box);
+    HighlightSwitch(std::function<bool()> read) : m_read(std::move(read)) {}
     bool isOn() const;
 
 private:
     const bool *m_flag = nullptr;
-    QPointer<const QCheckBox> m_box;
-    bool m_hasBox = false;
+    std::function<bool()> m_read;
 };
 
 struct HighlightSettings
@@ -81,7 +80,3 @@ HighlightSettings staffHighlight(HighlightSwitch cbLine = {},
 // HighlightedText, all from its Active group.
 void highlightCell(const HighlightSettings &settings, const DrawCellInfo &cell, DrawSurface &surface,
                    const QPalette &system);
-
-// Installs the rules as the grid's cell-drawing hook, with the application's
-// palette as the system colours.
-void installHighlighting(DBGrid *grid, HighlightSettings settings);

@@ -1,6 +1,6 @@
 #include "Unit4.h"
 
-#include "catalogue/GridHighlight.h"
+#include "catalogue/HighlightedGrid.h"
 #include "catalogue/PriceSearch.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
@@ -35,7 +35,7 @@ TForm4::TForm4(QWidget *parent) : Form(parent)
         {.field = Schema::kMadeOn, .width = 116, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
         {.field = Schema::kPrice, .width = 102, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
     });
-    installHighlighting(DBGrid1, priceListHighlight(CbLine, CheckLarge));
+    installHighlighting(DBGrid1, priceListHighlight(checkBoxSwitch(CbLine), checkBoxSwitch(CheckLarge)));
     ADOQuery1->open();
 
     BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

@@ -1,6 +1,6 @@
 #include "Unit5.h"
 
-#include "catalogue/GridHighlight.h"
+#include "catalogue/HighlightedGrid.h"
 #include "catalogue/Unit14.h"
 #include "data/Dataset.h"
 #include "data/DateText.h"
@@ -33,7 +33,7 @@ TForm5::TForm5(QWidget *parent) : Form(parent)
         {.field = Schema::kMadeOn, .width = 119, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
         {.field = Schema::kPrice, .width = 99, .alignment = Qt::AlignCenter, .titleAlignment = Qt::AlignCenter},
     });
-    installHighlighting(DBGrid1, productHighlight(CbLine, CheckLarge));
+    installHighlighting(DBGrid1, productHighlight(checkBoxSwitch(CbLine), checkBoxSwitch(CheckLarge)));
     ADOQuery1->open();
 
     Edit5->setValue(50);

@@ -1,12 +1,31 @@
 # Shared CMake helpers. Sources are listed by name, so that a new file shows in
 # the CMake diff of the change that adds it.
 
+# The habits of the program's own code, linked privately by every target made
+# of it (tests and benchmarks are not): no implicit conversions between text
+# and bytes, no Qt keywords that collide with other libraries, no Qt API
+# deprecated up to the oldest Qt supported, and warnings beyond -Wall -Wextra.
+add_library(sdobnica_habits INTERFACE)
+target_compile_definitions(sdobnica_habits INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_USE_QSTRINGBUILDER
+  QT_NO_KEYWORDS
+  QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+target_compile_options(sdobnica_habits INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-qual -Wformat=2 -Wundef -pedantic>
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=compatible-local>
+  $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>)
+
 # sdobnica_library(<name> SOURCES ... [DEPS ...]): one folder's non-window code.
 function(sdobnica_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PRIVATE sdobnica_habits)
 endfunction()
 
 # sdobnica_windows(SOURCES ... [DEPS ...]): adds one folder's windows to the one
@@ -67,4 +86,55 @@ function(_sdobnica_check_tests_listed)
       message(FATAL_ERROR "tests/${dir}/${file} is not listed in tests/${dir}/CMakeLists.txt")
     endif()
   endforeach()
+endfunction()
+
+# sdobnica_forbid_links(<target> <library>...): configuring fails when target
+# reaches any of the libraries through its link dependencies, so that a layer
+# meant to stay free of widgets (or of Gui) stays so. Checked once every
+# target is declared; a target not built in this configuration is skipped.
+function(sdobnica_forbid_links target)
+  # A deferred call expands its arguments when it runs: expand them now.
+  list(JOIN ARGN " " forbidden)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _sdobnica_check_links ${target} ${forbidden})")
+endfunction()
+
+function(_sdobnica_check_links target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(forbidden ${ARGN})
+  set(queue ${target})
+  set(seen)
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current IN_LIST forbidden)
+      message(FATAL_ERROR "${target} must not link ${current}")
+    endif()
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(deps)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND deps ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND deps ${interface})
+    endif()
+    foreach(dep IN LISTS deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+      if(NOT dep MATCHES "^\\$<")
+        list(APPEND queue ${dep})
+      endif()
+    endforeach()
+  endwhile()
 endfunction()

@@ -6,27 +6,17 @@
 #include "data/Money.h"
 #include "data/ServerSettings.h"
 #include "data/StatementText.h"
+#include "data/Waiter.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
-#include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
 
 #include <charconv>
 #include <libpq-fe.h>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <poll.h>
-#endif
 
 using EngineErrors::Failure;
 
@@ -79,25 +69,6 @@ Pool &pool()
     return p;
 }
 
-bool pollSocket(int fd, bool forWrite, int timeoutMs)
-{
-#ifdef Q_OS_WIN
-    WSAPOLLFD p{};
-    p.fd = SOCKET(fd);
-    p.events = forWrite ? POLLWRNORM : POLLRDNORM;
-    return WSAPoll(&p, 1, timeoutMs) != 0;
-#else
-    pollfd p{};
-    p.fd = fd;
-    p.events = forWrite ? POLLOUT : POLLIN;
-    int rc;
-    do {
-        rc = poll(&p, 1, timeoutMs);
-    } while (rc < 0 && errno == EINTR);
-    return rc != 0;
-#endif
-}
-
 // Something to read on a session that sent nothing: the server said goodbye
 // (a restart, a shutdown, an administrator) or closed the socket.
 bool saysSomething(PGconn *c)
@@ -105,17 +76,7 @@ bool saysSomething(PGconn *c)
     const int fd = PQsocket(c);
     if (fd < 0)
         return true;
-#ifdef Q_OS_WIN
-    WSAPOLLFD p{};
-    p.fd = SOCKET(fd);
-    p.events = POLLRDNORM;
-    return WSAPoll(&p, 1, 0) != 0;
-#else
-    pollfd p{};
-    p.fd = fd;
-    p.events = POLLIN;
-    return poll(&p, 1, 0) != 0;
-#endif
+    return Waiter::pollSocket(fd, false, 0);
 }
 
 // The idle session is still good; false when the server ended it.
@@ -652,11 +613,6 @@ QString PgEngine::hiddenIdentity()
     return QStringLiteral("Код_записи");
 }
 
-int PgEngine::statementTimeoutMs()
-{
-    return g_statementTimeoutMs;
-}
-
 void PgEngine::setStatementTimeoutMs(int ms)
 {
     g_statementTimeoutMs = ms > 0 ? ms : kStatementTimeoutMs;
@@ -819,32 +775,7 @@ bool PgEngine::waitSocket(bool forWrite, int timeoutMs)
     const int fd = PQsocket(m_conn);
     if (fd < 0)
         return true; // let libpq report the broken session
-    QCoreApplication *app = QCoreApplication::instance();
-    // A reply that streams in needs no event loop between its packets: wait a
-    // moment without one, and paint only when the server really keeps us waiting.
-    constexpr int kQuietWaitMs = 15;
-    if (app && QThread::currentThread() == app->thread() && timeoutMs > 0 &&
-        pollSocket(fd, forWrite, qMin(timeoutMs, kQuietWaitMs)))
-        return true;
-    if (app && QThread::currentThread() == app->thread()) {
-        timeoutMs = qMax(0, timeoutMs - kQuietWaitMs);
-        // Paint and run timers while the server works, but take no input: a
-        // click must not start another command in the middle of this one.
-        QEventLoop loop;
-        QSocketNotifier notifier(qintptr(fd), forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
-        QTimer timer;
-        timer.setSingleShot(true);
-        bool ready = false;
-        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-            ready = true;
-            loop.quit();
-        });
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        return ready;
-    }
-    return pollSocket(fd, forWrite, timeoutMs);
+    return Waiter::current().waitSocket(fd, forWrite, timeoutMs);
 }
 
 std::unique_ptr<EngineStatement> PgEngine::prepare(const QString &sql)

@@ -54,7 +54,6 @@ public:
     static QString hiddenIdentity();
     // How long the server may take over one statement (15 s); the tests
     // shorten it for sessions opened afterwards (0 restores it).
-    static int statementTimeoutMs();
     static void setStatementTimeoutMs(int ms);
 
     // Used by the statements.
@@ -63,7 +62,7 @@ public:
     void setChanges(int n) { m_changes = n; }
     [[noreturn]] void failConnection(bool timedOut);
     [[noreturn]] void failResult(const struct pg_result *result);
-    // Waits for the session's socket with the windows painted; false on timeout.
+    // Waits for the session's socket through the installed Waiter; false on timeout.
     bool waitSocket(bool forWrite, int timeoutMs);
     const QStringList &knownNames();
     void forgetCatalog();

@@ -5,6 +5,7 @@
 #include "data/EngineErrors.h"
 #include "data/Money.h"
 #include "data/Quote.h"
+#include "data/SqliteFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -208,17 +209,12 @@ SqliteEngine::SqliteEngine(const QString &file) : m_file(file)
 
     m_readOnly = !hasWritePermission(info);
     // Relative name as given: the engine resolves it against the working directory.
-    // The engine takes file names in UTF-8 on every platform.
     // One connection is used by one thread only, so the engine need not lock per call.
     const int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const int code = rc;
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        fail(code);
-    }
-    sqlite3_extended_result_codes(m_db, 1);
+    const SqliteFile::Opened opened = SqliteFile::open(m_file, flags);
+    if (!opened.db)
+        fail(opened.rc);
+    m_db = opened.db;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     try {
         // A rollback journal and full syncs: a crash or power cut never loses a commit.

@@ -20,5 +20,5 @@ void ListBox::mousePressEvent(QMouseEvent *event)
         QListWidget::mousePressEvent(event);
     else
         event->accept();
-    emit mouseDown(event->button());
+    Q_EMIT mouseDown(event->button());
 }

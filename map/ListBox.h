@@ -14,7 +14,7 @@ public:
     // Row of the selected item, or -1 when none is selected.
     int selectedRow() const;
 
-signals:
+Q_SIGNALS:
     void mouseDown(Qt::MouseButton button);
 
 protected:

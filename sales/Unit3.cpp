@@ -1,6 +1,6 @@
 #include "Unit3.h"
 
-#include "catalogue/GridHighlight.h"
+#include "catalogue/HighlightedGrid.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/NumberText.h"
@@ -88,7 +88,7 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
         {.field = Schema::kInStock, .width = 83, .alignment = Qt::AlignHCenter, .titleAlignment = Qt::AlignHCenter},
         {.field = Schema::kPrice, .width = 107, .alignment = Qt::AlignHCenter, .titleAlignment = Qt::AlignHCenter},
     });
-    m_highlight = salesHighlight(CbLine, CheckLarge);
+    m_highlight = salesHighlight(checkBoxSwitch(CbLine), checkBoxSwitch(CheckLarge));
     DBGrid1->setDrawColumnCell(
         [this](const DrawCellInfo &cell, DrawSurface &surface) { DBGrid1DrawColumnCell(cell, surface); });
     ADOQuery1->open();

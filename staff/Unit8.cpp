@@ -1,5 +1,6 @@
 #include "Unit8.h"
 
+#include "catalogue/HighlightedGrid.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
@@ -38,7 +39,7 @@ TForm8::TForm8(QWidget *parent) : Form(parent)
     };
     DBGrid1->setColumns({column(Schema::kSurname, 94), column(Schema::kFirstName, 105), column(Schema::kBirthDate, 120),
                          column(Schema::kSex, 54), column(Schema::kSalary, 95)});
-    m_highlight = staffHighlight(CbLine, CheckLarge);
+    m_highlight = staffHighlight(checkBoxSwitch(CbLine), checkBoxSwitch(CheckLarge));
     DBGrid1->setDrawColumnCell(
         [this](const DrawCellInfo &cell, DrawSurface &surface) { DBGrid1DrawColumnCell(cell, surface); });
 

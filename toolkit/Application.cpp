@@ -1,6 +1,7 @@
 #include "toolkit/Application.h"
 #include "Version.h"
 #include "toolkit/PasswordAccessibility.h"
+#include "toolkit/Wait.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -57,4 +58,6 @@ void setupApplication(QApplication &app)
     loadQtTranslation(app);
     registerApplicationFonts();
     PasswordAccessibility::install();
+    // The windows stay painted while the database server works.
+    Wait::installServerWaiter();
 }

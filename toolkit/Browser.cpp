@@ -166,7 +166,7 @@ bool Browser::createView()
     // Also here, so that the sandbox setting holds for tests and tools that
     // skip the application's start-up.
     prepareEnvironment();
-    m_view = loaded.engine->createView(this, [this](int progress) { emit progressChange(progress, 100); });
+    m_view = loaded.engine->createView(this, [this](int progress) { Q_EMIT progressChange(progress, 100); });
     m_viewWidget = m_view->widget();
     layout()->addWidget(m_viewWidget);
     return true;
@@ -176,7 +176,7 @@ void Browser::navigate(const QString &localPath)
 {
     m_url = QUrl::fromLocalFile(localPath);
     if (!m_view && !createView()) {
-        emit progressChange(-1, 100); // nothing will load
+        Q_EMIT progressChange(-1, 100); // nothing will load
         return;
     }
     m_message->hide();

@@ -42,7 +42,7 @@ public:
     static void setEngineDirectories(const QStringList &directories);
     static QString engineModuleName() { return QStringLiteral("sdobnica-browser"); }
 
-signals:
+Q_SIGNALS:
     // Loading progress as (progress, maximum); a progress of 0 or below means
     // loading has finished.
     void progressChange(int progress, int maximum);

@@ -7,9 +7,9 @@
 #include <QRect>
 #include <QTableView>
 #include <QVariant>
-#include <functional>
 
 #include "toolkit/DatasetModel.h"
+#include "toolkit/GridCell.h"
 
 class Dataset;
 
@@ -27,30 +27,6 @@ struct DBGridColumn
     bool boldTitle = false;
 };
 
-// What the cell-drawing hook is told about the cell being painted.
-struct DrawCellInfo
-{
-    QRect rect;
-    int column = 0; // index among the grid's columns
-    QString fieldName;
-    QVariant value;        // the stored value; null when the cell has none
-    int recNo = -1;        // 1-based record number of the row, -1 for a pending insert
-    bool selected = false; // the row is the current row (whole-row selection), focus or not
-};
-
-// The drawing surface the hook adjusts. Before every cell it holds the grid's
-// font and text colour and the grid's base background, so nothing carries over.
-struct DrawSurface
-{
-    QColor background;
-    QFont font;
-    QColor textColor;
-};
-
-// The grid calls it for every data cell, then fills the cell with the
-// surface's background and writes the text in the column's alignment.
-using DrawColumnCell = std::function<void(const DrawCellInfo &cell, DrawSurface &surface)>;
-
 // A data-bound grid over a Dataset: record indicator at the left ("▶" current,
 // "*" pending insert), whole-row single selection kept in step with the
 // dataset's cursor both ways, Tab/Shift+Tab between columns, no in-place
@@ -65,7 +41,6 @@ public:
 
     void setDataset(Dataset *dataset);
     Dataset *dataset() const;
-    DatasetModel *datasetModel() const { return m_model; }
 
     // With no columns set every field is shown in table order.
     void setColumns(const QList<DBGridColumn> &columns);

@@ -50,7 +50,6 @@ public:
     int pendingRow() const { return m_pending ? m_rowCount : -1; }
     // Row the record indicator points at: the pending row or the cursor.
     int indicatorRow() const;
-    int recordRowCount() const { return m_rowCount; }
 
     // Fast accessors for painting (no QVariant round trip for the text).
     QString cellText(int row, int column) const;

@@ -11,7 +11,7 @@ class QWidget;
 // Every message box, the input box, the open-picture dialog and the print
 // dialog go through here. Tests install a Script that records each prompt and
 // returns a scripted answer, so no test ever needs a timer to click a modal
-// window (see toolkit/DialogScript.h).
+// window (see tests/support/DialogScript.h).
 namespace Dialogs {
 
 enum class Kind { Error, Warning, Information, Confirmation, Input, OpenPicture, Print, Exception };

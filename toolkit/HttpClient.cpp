@@ -2,8 +2,8 @@
 
 #include "data/AppError.h"
 #include "data/Quote.h"
+#include "toolkit/Wait.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <memory>
 
@@ -67,44 +66,34 @@ QString HttpClient::get(const QUrl &url)
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_maxRedirects);
+    request.setMaximumRedirectsAllowed(DefaultMaxRedirects);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     for (const auto &header : m_headers)
         request.setRawHeader(header.first, header.second);
 
     QNetworkReply *reply = m_manager->get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        loop.quit();
-    });
+    Wait wait;
+    connect(reply, &QNetworkReply::finished, reply, [&wait] { wait.finish(); });
     // The body waits in the reply's buffer, which is bounded (Qt stops reading
     // the socket while it is full, and fills it only in whole network chunks,
     // so it is made roomier than the cap itself); the request is given up as
     // soon as the cap is passed.
     bool tooLarge = false;
-    reply->setReadBufferSize(2 * m_maxReplyBytes + 1);
+    reply->setReadBufferSize(2 * DefaultMaxReplyBytes + 1);
     const auto checkSize = [&] {
         bool ok = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if ((ok && announced > m_maxReplyBytes) || reply->bytesAvailable() > m_maxReplyBytes) {
+        if ((ok && announced > DefaultMaxReplyBytes) || reply->bytesAvailable() > DefaultMaxReplyBytes) {
             tooLarge = true;
-            loop.quit();
+            wait.finish();
         }
     };
-    connect(reply, &QNetworkReply::metaDataChanged, &loop, checkSize);
-    connect(reply, &QNetworkReply::readyRead, &loop, checkSize);
-    timer.start(m_timeout);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    connect(reply, &QNetworkReply::readyRead, reply, checkSize);
     // Windows keep painting while we wait, but clicks and keys wait until the
     // reply is in: the command that asked must finish first.
-    if (!reply->isFinished() && !tooLarge)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
+    const bool timedOut = !reply->isFinished() && !wait.run(m_timeout);
 
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
         r->disconnect();
@@ -113,10 +102,10 @@ QString HttpClient::get(const QUrl &url)
     });
 
     const QString address = Quote::elided(url.toDisplayString());
-    if (tooLarge || reply->bytesAvailable() > m_maxReplyBytes) {
+    if (tooLarge || reply->bytesAvailable() > DefaultMaxReplyBytes) {
         throw AppError(QStringLiteral("Сервер %1 прислал ответ больше %2 МБ; запрос прерван. Настоящий ответ этой "
                                       "службы намного меньше: проверьте адрес службы в настройках.")
-                           .arg(address, QString::number(m_maxReplyBytes / (1024 * 1024))));
+                           .arg(address, QString::number(DefaultMaxReplyBytes / (1024 * 1024))));
     }
     if (timedOut && !reply->isFinished()) {
         throw AppError(QStringLiteral("Сервер %1 не ответил за %2 с. Запрос прерван; проверьте подключение "
@@ -130,8 +119,9 @@ QString HttpClient::get(const QUrl &url)
     case QNetworkReply::NoError:
         break;
     case QNetworkReply::TooManyRedirectsError:
-        throw AppError(
-            QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.").arg(address).arg(m_maxRedirects));
+        throw AppError(QStringLiteral("Запрос к %1 прерван: больше %2 перенаправлений подряд.")
+                           .arg(address)
+                           .arg(DefaultMaxRedirects));
     case QNetworkReply::InsecureRedirectError:
         throw AppError(QStringLiteral("Запрос к %1 прерван: сервер перенаправил его с защищённого адреса на "
                                       "незащищённый.")

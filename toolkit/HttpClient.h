@@ -35,18 +35,14 @@ public:
     void setHeader(const QByteArray &name, const QByteArray &value);
     QList<QPair<QByteArray, QByteArray>> headers() const { return m_headers; }
 
-    void setMaxRedirects(int count) { m_maxRedirects = count; }
-    int maxRedirects() const { return m_maxRedirects; }
+    int maxRedirects() const { return DefaultMaxRedirects; }
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds timeout() const { return m_timeout; }
-    // A reply body beyond this (as announced or as received) fails the request.
-    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
-    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
 
     // The reply body decoded by the character set it declares (UTF-8 when it
     // declares none or one unknown here). Throws AppError on any failure:
     // no connection, unknown host, a status other than 2xx after redirects,
-    // too many redirects, a dropped connection, a body beyond maxReplyBytes(),
+    // too many redirects, a dropped connection, a body beyond DefaultMaxReplyBytes,
     // the time-out (which covers the whole request, headers and body).
     QString get(const QUrl &url);
 
@@ -57,8 +53,6 @@ public:
 private:
     QNetworkAccessManager *m_manager;
     QList<QPair<QByteArray, QByteArray>> m_headers;
-    int m_maxRedirects = DefaultMaxRedirects;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
-    qint64 m_maxReplyBytes = DefaultMaxReplyBytes;
     bool m_busy = false;
 };

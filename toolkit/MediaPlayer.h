@@ -81,7 +81,6 @@ public:
     void pause();
 
     Mode mode() const;
-    bool isOpen() const { return m_open; }
     // True from open until the device has loaded the file or failed.
     bool isLoading() const { return m_open && m_loading; }
     qint64 position() const; // milliseconds

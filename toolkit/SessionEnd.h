@@ -22,7 +22,6 @@ public:
     ~SessionEnd() override;
 
     // Whether the handlers are in place (false where the system has none).
-    bool isWatching() const { return m_notifier != nullptr; }
 
 Q_SIGNALS:
     void endRequested();

@@ -3,6 +3,7 @@
 #include "data/AppError.h"
 #include "data/DateText.h"
 #include "data/Schema.h"
+#include "data/SqliteFile.h"
 #include "data/access/JetFile.h"
 #include "data/access/JetValues.h"
 
@@ -166,11 +167,10 @@ class AsideDatabase
 public:
     AsideDatabase(const QString &path, const QString &label) : m_path(path), m_label(label)
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc != SQLITE_OK)
-            fail(rc);
-        sqlite3_extended_result_codes(m_db, 1);
+        const SqliteFile::Opened opened = SqliteFile::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!opened.db)
+            fail(opened.rc);
+        m_db = opened.db;
         // A file that is thrown away on any failure needs no journal while it is filled.
         exec("PRAGMA journal_mode=OFF");
         exec("PRAGMA synchronous=OFF");

@@ -30,7 +30,7 @@ QString cp1251(const char *data, qsizetype size)
     for (qsizetype i = 0; i < size; ++i) {
         const auto b = static_cast<unsigned char>(data[i]);
         if (b < 0x80)
-            dst[i] = QChar(b);
+            dst[i] = QLatin1Char(static_cast<char>(b));
         else if (b < 0xC0)
             dst[i] = QChar(kCp1251High[b - 0x80]);
         else

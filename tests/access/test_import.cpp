@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "PaintTestMain.h"
 #include "support_access.h"
 
 #include "data/AppError.h"
@@ -407,5 +407,5 @@ private Q_SLOTS:
     }
 };
 
-SDOBNICA_CORE_TEST_MAIN(ImportTest)
+SDOBNICA_PAINT_TEST_MAIN(ImportTest)
 #include "test_import.moc"

@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "catalogue/GridHighlight.h"
+#include "catalogue/HighlightedGrid.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "toolkit/DBGrid.h"
@@ -245,7 +246,7 @@ void TestGridHighlight::switchesReadPerCell()
     QCheckBox checkLarge;
     cbLine.setChecked(true);
     checkLarge.setChecked(true);
-    const HighlightSettings boxes = priceListHighlight(&cbLine, &checkLarge);
+    const HighlightSettings boxes = priceListHighlight(checkBoxSwitch(&cbLine), checkBoxSwitch(&checkLarge));
     const DrawCellInfo odd{QRect(), 0, Schema::kPrice, 1001.0, 1, false};
     const DrawCellInfo evenLow{QRect(), 0, Schema::kPrice, 10.0, 2, false};
 
@@ -279,6 +280,14 @@ void TestGridHighlight::switchesReadPerCell()
     QCOMPARE(run(flags, salary).background, kPaleColour);
     large = false;
     QCOMPARE(run(flags, salary).background, kGridBase);
+
+    // A window's box that is gone switches its rule off.
+    auto *gone = new QCheckBox;
+    gone->setChecked(true);
+    const HighlightSettings lost = staffHighlight(checkBoxSwitch(gone));
+    QCOMPARE(run(lost, salary).background, kStripeColour);
+    delete gone;
+    QCOMPARE(run(lost, salary).background, kPaleColour);
 }
 
 void TestGridHighlight::tablesAndThresholds()

@@ -1,14 +1,16 @@
 #include "TestSupport.h"
 
 #include "data/AppError.h"
+#include "data/Dataset.h"
 #include "data/Money.h"
+#include "data/Schema.h"
 
 // Under the pinned comma locale.
 class TestMoney : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void parse_data()
     {
         QTest::addColumn<QString>("text");
@@ -195,20 +197,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tenth");
         QTest::addColumn<double>("tenthValue");
+        QTest::addColumn<QByteArray>("tenthStored"); // as the commission is credited
         QTest::newRow("300") << qint64(30000) << "300"
-                             << "30" << 30.0;
+                             << "30" << 30.0 << QByteArray("30");
         QTest::newRow("125") << qint64(12500) << "125"
-                             << "12,5" << 12.5;
+                             << "12,5" << 12.5 << QByteArray("12.5");
         QTest::newRow("112,5") << qint64(11250) << "112,5"
-                               << "11,25" << 11.25;
+                               << "11,25" << 11.25 << QByteArray("11.25");
+        QTest::newRow("12,35") << qint64(1235) << "12,35"
+                               << "1,235" << 1.235 << QByteArray("1.235");
         QTest::newRow("0,05") << qint64(5) << "0,05"
-                              << "0,005" << 0.005;
+                              << "0,005" << 0.005 << QByteArray("0.005");
         QTest::newRow("zero") << qint64(0) << "0"
-                              << "0" << 0.0;
+                              << "0" << 0.0 << QByteArray("0");
         QTest::newRow("negative") << qint64(-7550) << "-75,5"
-                                  << "-7,55" << -7.55;
+                                  << "-7,55" << -7.55 << QByteArray("-7.55");
         QTest::newRow("largest") << Money::kMaxCents << "9999999999999,99"
-                                 << "999999999999,999" << 999999999999.999;
+                                 << "999999999999,999" << 999999999999.999 << QByteArray("999999999999.999");
     }
     void text()
     {
@@ -216,11 +221,35 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, tenth);
         QFETCH(double, tenthValue);
+        QFETCH(QByteArray, tenthStored);
         const Money m = Money::fromCents(cents);
         QCOMPARE(m.toText(), text);
         QCOMPARE(m.tenthText(), tenth);
         QCOMPARE(m.tenthValue(), tenthValue);
+        QCOMPARE(m.tenth().stored(), tenthStored);
+        QCOMPARE(m.tenth().toDouble(), tenthValue);
         QCOMPARE(Money::parse(text), m); // the text reads back as the same amount
+    }
+
+    // The commission on a sale of 12,35 is 1,235: the salary gains all three
+    // decimals, as the sales counter credits it.
+    void commissionWithAThirdDecimalIsCreditedExactly()
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        Dataset staff(Schema::kStaffConnection);
+        staff.setSql(QStringLiteral("UPDATE Sotr SET Зарплата = 1000 WHERE № = 1"));
+        staff.execSql();
+        staff.setSql(QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + :amount WHERE № = :key"));
+        staff.setParameter(QStringLiteral("amount"),
+                           QVariant::fromValue(Money::parse(QStringLiteral("12,35")).tenth()));
+        staff.setParameter(QStringLiteral("key"), 1);
+        staff.execSql();
+        staff.clearParameters();
+        staff.setSql(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 1"));
+        staff.open();
+        QCOMPARE(staff.fieldText(Schema::kSalary), QStringLiteral("1001,235"));
+        QCOMPARE(staff.fieldFloat(Schema::kSalary), 1001.235);
     }
 };
 

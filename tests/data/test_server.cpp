@@ -8,6 +8,8 @@
 #include "data/PgEngine.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
+#include "data/Waiter.h"
+#include "toolkit/Wait.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ServerTool.h"
 
@@ -445,6 +447,34 @@ private Q_SLOTS:
         QVERIFY(paintsWhileWaiting > 0);
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Зарплата\" FROM \"Sotr\" WHERE \"№\" = 4")).toString(),
                  QStringLiteral("777"));
+    }
+
+    // The engine waits through the waiter it is handed, never through an event
+    // loop of its own: with a blocking one, a timer due meanwhile runs only
+    // after the statement.
+    void statementsWaitThroughTheInstalledWaiter()
+    {
+        DbTool::serverInit(cs(), true);
+        struct Recording final : Waiter
+        {
+            int calls = 0;
+            bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) override
+            {
+                ++calls;
+                return pollSocket(socket, forWrite, timeoutMs);
+            }
+        } recording;
+        Waiter::install(&recording);
+        const auto restore = qScopeGuard([] { Wait::installServerWaiter(); });
+        bool timerRan = false;
+        QObject context;
+        QTimer::singleShot(0, &context, [&timerRan] { timerRan = true; });
+        Dataset slow(Schema::kStaffConnection, QStringLiteral("SELECT pg_sleep(0.2), 1"));
+        slow.open();
+        QVERIFY(recording.calls > 0);
+        QVERIFY2(!timerRan, "no event loop ran inside the statement");
+        QCoreApplication::processEvents();
+        QVERIFY(timerRan);
     }
 
     void lockHeldTooLongIsBusy()

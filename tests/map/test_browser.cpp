@@ -19,7 +19,7 @@ class TestBrowser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void createdOnFirstNavigation();
     void pageWithUnreachableScriptFinishes();
     void withoutTheEngineTheAreaSaysWhy();

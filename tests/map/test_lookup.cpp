@@ -23,7 +23,7 @@ class TestLookup : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void pars_data();
     void pars();
     void extract_data();

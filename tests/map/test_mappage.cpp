@@ -16,7 +16,7 @@ class TestMapPage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void templateLines();
     void invalidCoordinatesLeaveEmptyPlaces();
     void coordinateCheck_data();

@@ -14,7 +14,7 @@ class TestResources : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void pictures_data();
     void pictures();
     void fonts_data();

@@ -57,7 +57,7 @@ class TestCompletion : public QObject
         Form3->SpeedButton2->click();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         f = std::make_unique<SalesFixture>(kProducts);

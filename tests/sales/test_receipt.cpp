@@ -63,7 +63,7 @@ class TestReceipt : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The printed receipt uses the bundled Tahoma, as the application does.

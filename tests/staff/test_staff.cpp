@@ -751,7 +751,7 @@ private Q_SLOTS:
         QVERIFY(Form3->ADOQuery1->recordCount() > 0);
         Form3->ADOQuery1->setRecNo(1);
         m_script->pushText(QStringLiteral("2"));
-        emit Form3->DBGrid1->dblClick();
+        Q_EMIT Form3->DBGrid1->dblClick();
         Form3->SpeedButton3->click();
         m_script->pushButton(Button::No); // no receipt
         m_script->pushButton(Button::Ok); // thanks

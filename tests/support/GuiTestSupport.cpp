@@ -4,6 +4,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/Browser.h"
+#include "toolkit/Wait.h"
 
 namespace TestSupport {
 
@@ -20,6 +21,8 @@ void initGui()
         Browser::setEngineDirectories({buildDir()});
     static StrictScript strict;
     Dialogs::installScript(&strict);
+    // As the program: the windows stay painted while the server works.
+    Wait::installServerWaiter();
 }
 
 } // namespace TestSupport

@@ -5,7 +5,7 @@
 class ProbeUnscripted : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void unscriptedBox() { Dialogs::warning(QStringLiteral("Проба: окно без сценария")); }
     void answersRunOut()
     {

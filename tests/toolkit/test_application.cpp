@@ -20,7 +20,7 @@
 class TestApplication : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void names();
     void standardButtonsInRussian_data();

@@ -38,7 +38,7 @@ public:
 class TestCommand : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void catchesAndShows_data();
     void catchesAndShows();
     void successShowsNothing();

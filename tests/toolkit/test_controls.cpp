@@ -18,7 +18,7 @@
 class TestControls : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void dateEmptyPattern();
     void dateTyped_data();
     void dateTyped();

@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(Dialogs::Prompt)
 class TestDialogs : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void messageBoxes_data();
     void messageBoxes();
     void inputBox_data();

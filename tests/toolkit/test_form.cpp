@@ -67,7 +67,7 @@ struct DragFixture
 class TestForm : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void roundedMask_data();
     void roundedMask();
     void roundedMaskShape_data();

@@ -39,12 +39,6 @@ QColor withAlpha(QColor c, int a)
     return c;
 }
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 QImage newImage(int w, int h, bool transparent = false)
 {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -269,47 +263,19 @@ void drawCroissant(QPainter &p, const QPointF &c, qreal size, bool flat, const Q
     p.restore();
 }
 
-void drawCookie(QPainter &p, const QPointF &c, qreal rad, quint32 seed, bool flat, const QColor &flatColor = {})
-{
-    p.save();
-    QRandomGenerator rng(seed);
-    QPainterPath body;
-    const int n = 40;
-    for (int i = 0; i <= n; ++i) {
-        const qreal a = 2 * M_PI * i / n;
-        const qreal rr = rad * (0.96 + rng.bounded(0.06));
-        const QPointF pt(c.x() + rr * qCos(a), c.y() + rr * qSin(a));
-        i == 0 ? body.moveTo(pt) : body.lineTo(pt);
-    }
-    body.closeSubpath();
-    if (flat) {
-        p.fillPath(body, flatColor);
-        p.restore();
-        return;
-    }
-    QRadialGradient g(c - QPointF(rad * 0.3, rad * 0.3), rad * 1.3);
-    g.setColorAt(0, kCaramelLight.lighter(115));
-    g.setColorAt(1, kCaramel);
-    p.fillPath(body, g);
-    p.setPen(Qt::NoPen);
-    p.setBrush(kChocolate);
-    for (int i = 0; i < 6; ++i) {
-        const qreal a = rng.bounded(2 * M_PI);
-        const qreal rr = rad * rng.bounded(0.7);
-        p.drawEllipse(QPointF(c.x() + rr * qCos(a), c.y() + rr * qSin(a)), rad * 0.12, rad * 0.10);
-    }
-    p.restore();
-}
-
 // Pattern of faint pastry silhouettes on a staggered grid.
 void drawPastryPattern(QPainter &p, const QRectF &area, const QColor &color, qreal cell, quint32 seed)
 {
     QRandomGenerator rng(seed);
     p.save();
+    // The steps add up as they did when the pictures were drawn, so a rerun
+    // gives the same files.
     int row = 0;
-    for (qreal y = area.top() - cell / 2; y < area.bottom() + cell; y += cell * 0.87, ++row) {
+    qreal y = area.top() - cell / 2;
+    while (y < area.bottom() + cell) {
         int col = 0;
-        for (qreal x = area.left() - cell + (row % 2) * cell / 2; x < area.right() + cell; x += cell, ++col) {
+        qreal x = area.left() - cell + (row % 2) * cell / 2;
+        while (x < area.right() + cell) {
             const QPointF c(x + rng.bounded(cell * 0.15), y + rng.bounded(cell * 0.15));
             const qreal s = cell * (0.30 + rng.bounded(0.06));
             p.save();
@@ -339,7 +305,11 @@ void drawPastryPattern(QPainter &p, const QRectF &area, const QColor &color, qre
             }
             }
             p.restore();
+            x += cell;
+            ++col;
         }
+        y += cell * 0.87;
+        ++row;
     }
     p.restore();
 }
@@ -1034,7 +1004,7 @@ QImage appIcon(int size)
 
 bool save(const QImage &img, const QString &dir, const QString &name)
 {
-    const QString path = dir + '/' + name;
+    const QString path = dir + u'/' + name;
     // Drop text chunks and gamma so that the files stay small and reproducible.
     bool opaque = true;
     for (int y = 0; y < img.height() && opaque; ++y)
@@ -1055,6 +1025,11 @@ bool save(const QImage &img, const QString &dir, const QString &name)
 QRectF shown(qreal dx, qreal dy, qreal ww, qreal wh)
 {
     return QRectF(dx, dy, ww, wh);
+}
+
+bool save(const QImage &img, const QString &dir, const char *name)
+{
+    return save(img, dir, QString::fromLatin1(name));
 }
 
 } // namespace

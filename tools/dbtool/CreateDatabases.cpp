@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Schema.h"
+#include "data/SqliteFile.h"
 #include "signin/base/PasswordHash.h"
 #include "tools/dbtool/CommandLine.h"
 
@@ -32,14 +33,12 @@ public:
     {
         if (QFileInfo::exists(path))
             throw AppError(existsError(path));
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr);
-        if (rc != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-            sqlite3_close(m_db);
-            m_db = nullptr;
-            throw AppError(QStringLiteral("Не удалось создать файл «%1»: %2").arg(QDir::toNativeSeparators(path), msg));
-        }
+        const SqliteFile::Opened opened =
+            SqliteFile::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
+        if (!opened.db)
+            throw AppError(
+                QStringLiteral("Не удалось создать файл «%1»: %2").arg(QDir::toNativeSeparators(path), opened.message));
+        m_db = opened.db;
         m_created = true;
         exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         exec(QStringLiteral("BEGIN"));

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtGlobal>
+
+// How a call that waits for the database server waits for its socket. data/
+// runs no event loop of its own: the program installs the toolkit's waiter,
+// which keeps the windows painted while the server works; without one (the
+// command-line tool, tests without windows) the wait simply blocks.
+class Waiter
+{
+public:
+    Waiter() = default;
+    Waiter(const Waiter &) = delete;
+    Waiter &operator=(const Waiter &) = delete;
+    virtual ~Waiter() = default;
+
+    // Until the socket can be read (forWrite: written) or timeoutMs has
+    // passed; false on the time-out. May be called on any thread.
+    virtual bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) = 0;
+
+    // The installed waiter, or the blocking one.
+    static Waiter &current();
+    // Not owned; it must outlive every wait. nullptr restores the blocking one.
+    static void install(Waiter *waiter);
+
+    // The blocking wait (poll), for any thread.
+    static bool pollSocket(qintptr socket, bool forWrite, int timeoutMs);
+};

@@ -1,0 +1,65 @@
+#include "toolkit/Wait.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+void Wait::finish()
+{
+    m_finished = true;
+    m_loop.quit();
+}
+
+bool Wait::run(std::chrono::milliseconds timeout)
+{
+    if (m_finished)
+        return true;
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (timeout.count() >= 0) {
+        QObject::connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        timer.start(timeout);
+    }
+    m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return m_finished;
+}
+
+namespace {
+
+bool onMainThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+class ServerWaiter final : public Waiter
+{
+public:
+    bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) override
+    {
+        if (!onMainThread())
+            return pollSocket(socket, forWrite, timeoutMs);
+        // Paint only when the server really keeps us waiting.
+        constexpr int kQuietWaitMs = 15;
+        if (timeoutMs > 0 && pollSocket(socket, forWrite, qMin(timeoutMs, kQuietWaitMs)))
+            return true;
+        Wait wait;
+        QSocketNotifier notifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&wait] { wait.finish(); });
+        return wait.run(std::chrono::milliseconds(qMax(0, timeoutMs - kQuietWaitMs)));
+    }
+};
+
+} // namespace
+
+Waiter &Wait::serverWaiter()
+{
+    static ServerWaiter waiter;
+    return waiter;
+}
+
+void Wait::installServerWaiter()
+{
+    Waiter::install(&serverWaiter());
+}
