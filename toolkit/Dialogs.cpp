@@ -38,6 +38,8 @@ QString captionFor(Kind kind)
         return QStringLiteral("Печать");
     case Kind::Exception:
         return kApplicationTitle;
+    case Kind::Quantities:
+        return {};
     }
     return {};
 }

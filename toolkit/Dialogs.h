@@ -2,7 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QMessageBox;
 class QPrinter;
@@ -14,7 +16,7 @@ class QWidget;
 // window (see toolkit/DialogScript.h).
 namespace Dialogs {
 
-enum class Kind { Error, Warning, Information, Confirmation, Input, OpenPicture, Print, Exception };
+enum class Kind { Error, Warning, Information, Confirmation, Input, OpenPicture, Print, Exception, Quantities };
 enum class Button { None, Ok, Cancel, Yes, No, Closed /* the window was closed another way */ };
 
 struct Prompt
@@ -65,6 +67,28 @@ QString qtFileFilter(const QString &filter);
 // Printer selection; false when cancelled. On success the printer is set up
 // as the user chose (a scripted answer may name a PDF file to print to).
 bool print(QPrinter *printer);
+
+// A table of rows, each asking one quantity (toolkit/QuantitiesDialog.cpp).
+struct QuantityRow
+{
+    QString caption; // what the row is
+    QString limit;   // how much there is, as shown
+    QString value;   // the default answer
+};
+struct QuantitiesRequest
+{
+    QString caption;
+    QString text;
+    QStringList headers; // the three columns: caption, limit, answer
+    QList<QuantityRow> rows;
+    // A refusal of the answers (shown as a warning; the dialog stays), or an
+    // empty text when they are accepted.
+    std::function<QString(const QStringList &)> check;
+};
+// The accepted answers, one per row; nullopt when cancelled or closed. A
+// script sees the rows as "caption: limit" lines after the text, the defaults
+// as the value (one per line), and answers with the texts one per line.
+std::optional<QStringList> quantities(const QuantitiesRequest &request);
 
 // The real box shown for a message prompt (caption, icon, buttons, default and
 // escape buttons); the caller owns it.

@@ -106,6 +106,8 @@ QString kindName(Kind kind)
         return QStringLiteral("Print");
     case Kind::Exception:
         return QStringLiteral("Exception");
+    case Kind::Quantities:
+        return QStringLiteral("Quantities");
     }
     return QStringLiteral("?");
 }
