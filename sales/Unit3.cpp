@@ -6,6 +6,7 @@
 #include "data/NumberText.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
+#include "sales/JournalWindow.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
 #include "staff/Unit8.h"
@@ -121,6 +122,9 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     connectCommand(SpeedButton3, &QAbstractButton::clicked, this, &TForm3::SpeedButton3Click);
     connectCommand(SpeedButton4, &QAbstractButton::clicked, this, &TForm3::SpeedButton4Click);
     connectCommand(SpeedButton5, &QAbstractButton::clicked, this, &TForm3::SpeedButton5Click);
+    // «Чеки»: this counter's documents, their copies and returns.
+    connect(SpeedButton6, &QAbstractButton::clicked, this,
+            [this] { runCommand([this] { JournalWindow::open(this); }); });
     runCommand([this] { FormCreate(); });
 }
 
