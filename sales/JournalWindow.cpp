@@ -73,10 +73,10 @@ JournalWindow::JournalWindow(TForm3 *sales, JournalSource journal)
     m_lines = new ReceiptLinesModel(this);
     receiptsGrid->setModel(m_receipts);
     linesGrid->setModel(m_lines);
-    const int receiptWidths[] = {74, 58, 118, 112, 70, 64};
+    const int receiptWidths[] = {70, 56, 112, 100, 74, 76};
     for (int column = 0; column < ReceiptListModel::ColumnCount; ++column)
         receiptsGrid->setColumnWidth(column, receiptWidths[column]);
-    const int lineWidths[] = {98, 62, 62, 64};
+    const int lineWidths[] = {92, 54, 76, 72};
     for (int column = 0; column < ReceiptLinesModel::ColumnCount; ++column)
         linesGrid->setColumnWidth(column, lineWidths[column]);
     for (QTableView *grid : {receiptsGrid, linesGrid}) {

@@ -52,6 +52,9 @@ public:
 
 protected:
     void formShow() override;
+    // Any other close (a command's) also returns to the sales window, so
+    // that the counter is never left without a window.
+    void formCloseRequested() override { backButtonClick(); }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

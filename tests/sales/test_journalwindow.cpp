@@ -7,6 +7,7 @@
 #include "sales/Unit3.h"
 #include "signin/Unit2.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
@@ -429,7 +430,8 @@ private slots:
         QTest::addColumn<int>("way");
         QTest::newRow("button") << 0;
         QTest::newRow("Escape") << 1;
-        QTest::newRow("window's close") << 2;
+        QTest::newRow("window manager's close") << 2;
+        QTest::newRow("a command's close") << 3;
     }
     void reopensAfterEveryWayOfClosing()
     {
@@ -447,8 +449,12 @@ private slots:
                 w->backButton->click();
             } else if (way == 1) {
                 QTest::keyClick(w, Qt::Key_Escape);
+            } else if (way == 2) {
+                QCloseEvent close;
+                QSpontaneKeyEvent::setSpontaneous(&close);
+                QApplication::instance()->notify(w, &close); // sendEvent would clear the flag
             } else {
-                QVERIFY(w->close());
+                w->close();
             }
             QVERIFY(!w->isVisible());
             QVERIFY(Form3->isVisible());
