@@ -1,6 +1,7 @@
 #include "sales/JournalWindow.h"
 
 #include "data/AppError.h"
+#include "sales/ReceiptPrint.h"
 #include "sales/ReturnQuantities.h"
 #include "sales/Unit3.h"
 #include "signin/Unit2.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Money.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,8 +18,28 @@ class QWidget;
 // window (see toolkit/DialogScript.h).
 namespace Dialogs {
 
-enum class Kind { Error, Warning, Information, Confirmation, Input, OpenPicture, Print, Exception, Quantities };
-enum class Button { None, Ok, Cancel, Yes, No, Closed /* the window was closed another way */ };
+enum class Kind {
+    Error,
+    Warning,
+    Information,
+    Confirmation,
+    Input,
+    OpenPicture,
+    Print,
+    Exception,
+    Payment,
+    Quantities
+};
+enum class Button {
+    None,
+    Ok,
+    Cancel,
+    Yes,
+    No,
+    Closed, // the window was closed another way
+    Cash,   // «Наличными» of the payment
+    Card,   // «Картой» of the payment
+};
 
 struct Prompt
 {
@@ -32,7 +54,10 @@ struct Prompt
 struct Answer
 {
     Button button = Button::Ok;
-    QString text; // input box: typed text; OpenPicture: chosen path; Print: output PDF path (optional)
+    // Input box: typed text; OpenPicture: chosen path; Print: output PDF path
+    // (optional); Payment: the text in «Получено» (a null text leaves the
+    // box as it was, an empty one empties it).
+    QString text;
 };
 
 class Script
@@ -89,6 +114,28 @@ struct QuantitiesRequest
 // script sees the rows as "caption: limit" lines after the text, the defaults
 // as the value (one per line), and answers with the texts one per line.
 std::optional<QStringList> quantities(const QuantitiesRequest &request);
+// The payment of a sale: «Оплата» with the amount due, the amount received
+// («Получено», prefilled with the total) and the change, and the buttons
+// «Наличными» (the default), «Картой» and «Отмена». A received text that is
+// no amount, or less than the total, is refused with a warning and asked
+// again. nullopt when cancelled, escaped or closed.
+enum class PaymentMethod { Cash, Card };
+struct PaymentChoice
+{
+    PaymentMethod method = PaymentMethod::Cash;
+    Money received; // the total for a card
+    Money change;
+};
+std::optional<PaymentChoice> payment(Money total);
+
+inline const QString kPaymentCaption = QStringLiteral("Оплата");
+// "К оплате: 10520 тг."
+QString paymentDueText(Money total);
+// "Сдача: 480 тг.", or "Сдача: —" while the received text is not enough.
+QString paymentChangeText(Money total, const QString &received);
+// Why a received text cannot pay the total in cash, or an empty text when it
+// can (then *choice holds the payment).
+QString paymentRefusal(Money total, const QString &received, PaymentChoice *choice);
 
 // The real box shown for a message prompt (caption, icon, buttons, default and
 // escape buttons); the caller owns it.
