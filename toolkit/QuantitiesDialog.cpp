@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -45,8 +46,9 @@ std::optional<QStringList> scripted(Script *script, const QuantitiesRequest &req
     }
 }
 
-// A cell still being edited holds its text in its editor: Enter reaches the
-// dialog's default button before the view takes the text.
+// A cell still being edited holds its text in its editor, and the view keeps
+// the Enter that ends the editing to itself: Enter in a cell takes its text
+// and goes on to the dialog's default button, so one Enter confirms.
 class AnswerTable final : public QTableWidget
 {
 public:
@@ -55,6 +57,17 @@ public:
     {
         if (QWidget *editor = indexWidget(currentIndex()))
             commitData(editor);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() == EditingState) {
+            commitOpenEditor();
+            event->ignore();
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
     }
 };
 
