@@ -81,11 +81,14 @@ QString trimmed(const QString &text)
 
 QString shown(const QString &stored)
 {
-    const std::optional<Decimal> d = parse(stored);
+    // A return's lines hold their quantities negative.
+    const bool negative = stored.startsWith(u'-');
+    const std::optional<Decimal> d = parse(negative ? stored.mid(1) : stored);
     if (!d)
         return stored;
     const QString separator = NumberText::decimalSeparator();
-    return joined(*d, separator.isEmpty() ? QChar(u',') : separator.front());
+    const QString text = joined(*d, separator.isEmpty() ? QChar(u',') : separator.front());
+    return negative && !isZero(*d) ? u'-' + text : text;
 }
 
 std::optional<QString> stored(const QString &typed)

@@ -12,7 +12,8 @@
 // compared digit for digit, never through a double. No widgets here.
 namespace ReturnQuantities {
 
-// "1.5" -> "1,5" under a comma locale: the journal's quantity as shown.
+// "1.5" -> "1,5" and "-2.5" -> "-2,5" under a comma locale: the journal's
+// quantity as shown.
 QString shown(const QString &stored);
 
 // Typed text -> the journal's form ("1,5" -> "1.5", " 2 " -> "2", "2,50" ->

@@ -85,11 +85,11 @@ private slots:
         ReceiptLinesModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setLines({line(u"Баурсак"_s, u"150"_s, u"2"_s, u"300"_s), line(u"Торт"_s, u"75"_s, u"1.5"_s, u"112,5"_s),
-                        line(u"Эклер"_s, u"125"_s, u"1"_s, u"-125"_s)});
+                        line(u"Эклер"_s, u"125"_s, u"-1.5"_s, u"-187,5"_s)});
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(row(model, 0), QStringList({u"Баурсак"_s, u"150 тг."_s, u"2 шт."_s, u"300 тг."_s}));
         QCOMPARE(row(model, 1), QStringList({u"Торт"_s, u"75 тг."_s, u"1,5 шт."_s, u"112,5 тг."_s}));
-        QCOMPARE(row(model, 2)[ReceiptLinesModel::Cost], u"-125 тг."_s);
+        QCOMPARE(row(model, 2), QStringList({u"Эклер"_s, u"125 тг."_s, u"-1,5 шт."_s, u"-187,5 тг."_s}));
         model.setLines({});
         QCOMPARE(model.rowCount(), 0);
     }

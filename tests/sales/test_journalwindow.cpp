@@ -104,16 +104,13 @@ class TestJournalWindow : public QObject
 
     double salary(qint64 key) { return f->salary(key); }
 
-    // Moves a document to the day before, as if recorded then.
-    void moveToYesterday(const JournalReceipt &r)
+    // A sale recorded the day before.
+    JournalReceipt sellYesterday(const QList<Item> &items)
     {
-        const QString file = f->app().dir().file(JournalNames::kFile);
-        const QString stored = RawSql::scalar(file, u"SELECT Время FROM Продажи WHERE Код = ?"_s, {r.code}).toString();
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY2(stored.contains(today), qPrintable(stored));
-        QString moved = stored;
-        moved.replace(today, QDate::currentDate().addDays(-1).toString(Qt::ISODate));
-        RawSql::exec(file, u"UPDATE Продажи SET Время = ? WHERE Код = ?"_s, {moved, r.code});
+        journal->setClock([] { return QDateTime::currentDateTime().addDays(-1); });
+        const JournalReceipt r = sell(items);
+        journal->setClock({});
+        return r;
     }
 
     // «Возврат» on the selected document with the quantities answered in turn
@@ -143,8 +140,7 @@ private slots:
     // earlier day and another counter stay out.
     void listsTodaysDocumentsNewestFirst()
     {
-        const JournalReceipt old = sell({{u"Эклер"_s, u"125"_s, u"1"_s}});
-        moveToYesterday(old);
+        const JournalReceipt old = sellYesterday({{u"Эклер"_s, u"125"_s, u"1"_s}});
         const JournalReceipt a = sell({{u"Баурсак"_s, u"150"_s, u"2"_s}}, Payment::Cash, u"500"_s);
         const JournalReceipt b = sell({{u"Эклер"_s, u"125"_s, u"1.5"_s}}, Payment::Card);
         SalesJournal other(u"Другая"_s);
@@ -269,7 +265,7 @@ private slots:
         QCOMPARE(list->index(1, ReceiptListModel::Number).data().toString(), sale.numberText());
         const qint64 firstReturn = w->selectedCode();
         QVERIFY(firstReturn != sale.code);
-        QCOMPARE(rowTexts(w->linesModel()), QStringList{u"Баурсак|150 тг.|1 шт.|-150 тг."_s});
+        QCOMPARE(rowTexts(w->linesModel()), QStringList{u"Баурсак|150 тг.|-1 шт.|-150 тг."_s});
         const JournalReceipt recorded = journal->receipt(firstReturn);
         QVERIFY(recorded.isReturn);
         QCOMPARE(recorded.basis.value_or(-1), sale.code);
@@ -390,8 +386,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(qint64, key);
         QFETCH(bool, chooses);
-        const JournalReceipt old = sell({{u"Эклер"_s, u"125"_s, u"1"_s}});
-        moveToYesterday(old);
+        const JournalReceipt old = sellYesterday({{u"Эклер"_s, u"125"_s, u"1"_s}});
         const JournalReceipt today = sell({{u"Баурсак"_s, u"150"_s, u"1"_s}});
         SalesJournal other(u"Вторая"_s);
         const JournalReceipt elsewhere = sell({{u"Баурсак"_s, u"150"_s, u"3"_s}}, Payment::Cash, {}, &other);
