@@ -183,7 +183,9 @@ void JournalWindow::formShow()
     SalesJournal &j = journal();
     m_filling = true;
     dayEdit->setDate(QDate::currentDate());
-    QStringList counters = j.counters();
+    // Only an administrator chooses among the counters; a cashier's window
+    // need not look through the whole journal for them.
+    QStringList counters = m_administrator ? j.counters() : QStringList();
     if (!counters.contains(j.counter()))
         counters << j.counter();
     counters.sort();

@@ -399,7 +399,10 @@ private slots:
         QCOMPARE(w->counterBox->isEnabled(), chooses);
         QCOMPARE(w->dayEdit->date(), QDate::currentDate());
         QCOMPARE(w->counterBox->currentText(), counterName());
-        QStringList counters{counterName(), u"Вторая"_s};
+        // A cashier's box holds this counter only.
+        QStringList counters{counterName()};
+        if (chooses)
+            counters << u"Вторая"_s;
         counters.sort();
         QStringList listed;
         for (int i = 0; i < w->counterBox->count(); ++i)
@@ -411,7 +414,9 @@ private slots:
         QCOMPARE(column(w->receiptsModel(), ReceiptListModel::Number),
                  chooses ? QStringList{old.numberText()} : QStringList{today.numberText()});
         w->dayEdit->setDate(QDate::currentDate());
-        w->counterBox->setCurrentIndex(int(listed.indexOf(u"Вторая"_s)));
+        if (!chooses) // the box is disabled; even set by other means it changes nothing
+            w->counterBox->addItem(u"Вторая"_s);
+        w->counterBox->setCurrentIndex(w->counterBox->findText(u"Вторая"_s));
         QCOMPARE(column(w->receiptsModel(), ReceiptListModel::Number),
                  chooses ? QStringList{elsewhere.numberText()} : QStringList{today.numberText()});
         QCOMPARE(w->counter(), chooses ? u"Вторая"_s : counterName());
