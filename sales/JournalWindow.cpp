@@ -89,8 +89,10 @@ JournalWindow::JournalWindow(TForm3 *sales, JournalSource journal)
     }
     dayEdit->setDate(QDate::currentDate());
 
-    connect(receiptsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { runCommand([this] { showSelected(); }); });
+    connect(receiptsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!m_filling)
+            runCommand([this] { showSelected(); });
+    });
     connect(dayEdit, &QDateEdit::dateChanged, this, [this] {
         if (!m_filling)
             runCommand([this] { reload(); });
@@ -102,6 +104,7 @@ JournalWindow::JournalWindow(TForm3 *sales, JournalSource journal)
     connectCommand(copyButton, &QAbstractButton::clicked, this, &JournalWindow::copyButtonClick);
     connectCommand(returnButton, &QAbstractButton::clicked, this, &JournalWindow::returnButtonClick);
     connectCommand(backButton, &QAbstractButton::clicked, this, &JournalWindow::backButtonClick);
+    counterBox->installEventFilter(this);
     makeKeyboardReachable();
     applyRoundedShape();
 }
@@ -159,8 +162,40 @@ void JournalWindow::makeKeyboardReachable()
         setTabOrder(order[i - 1], order[i]);
 }
 
+void JournalWindow::listCounters()
+{
+    // Every counter of the journal is a look through all of it: done when an
+    // administrator first reaches for the box, not at each opening.
+    if (m_countersListed || !m_administrator)
+        return;
+    SalesJournal &j = journal();
+    const QString chosen = counterBox->currentText();
+    QStringList counters = j.counters();
+    if (!counters.contains(j.counter()))
+        counters << j.counter();
+    counters.sort();
+    m_filling = true;
+    counterBox->clear();
+    counterBox->addItems(counters);
+    counterBox->setCurrentIndex(int(counters.indexOf(chosen.isEmpty() ? j.counter() : chosen)));
+    m_filling = false;
+    m_countersListed = true;
+}
+
 bool JournalWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == counterBox) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            runCommand([this] { listCounters(); });
+            break;
+        default:
+            break;
+        }
+    }
     // Enter presses a focused button, as Space does by itself.
     if (event->type() == QEvent::KeyPress) {
         auto *button = qobject_cast<QAbstractButton *>(watched);
@@ -183,16 +218,11 @@ void JournalWindow::formShow()
     SalesJournal &j = journal();
     m_filling = true;
     dayEdit->setDate(QDate::currentDate());
-    // Only an administrator chooses among the counters; a cashier's window
-    // need not look through the whole journal for them.
-    QStringList counters = m_administrator ? j.counters() : QStringList();
-    if (!counters.contains(j.counter()))
-        counters << j.counter();
-    counters.sort();
     counterBox->clear();
-    counterBox->addItems(counters);
-    counterBox->setCurrentIndex(int(counters.indexOf(j.counter())));
+    counterBox->addItem(j.counter());
+    counterBox->setCurrentIndex(0);
     m_filling = false;
+    m_countersListed = false;
     for (QWidget *choice : {static_cast<QWidget *>(dayEdit), static_cast<QWidget *>(counterBox)})
         choice->setEnabled(m_administrator);
     reload();
@@ -231,8 +261,11 @@ void JournalWindow::reload(qint64 code)
     }
     m_receipts->setReceipts(list, numbers);
     const int row = m_receipts->rowOf(code);
+    // The lines are read once, below, not again for the selection's move.
+    m_filling = true;
     if (!list.isEmpty())
         receiptsGrid->setCurrentIndex(m_receipts->index(row >= 0 ? row : 0, 0));
+    m_filling = false;
     showSelected();
 }
 

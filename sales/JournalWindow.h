@@ -60,6 +60,7 @@ protected:
 private:
     SalesJournal &journal() const;
     void showSelected();
+    void listCounters();
     void makeKeyboardReachable();
     QList<ReceiptColumn> columns() const;
     QPrinter *printer() const;
@@ -71,4 +72,5 @@ private:
     ReceiptLinesModel *m_lines = nullptr;
     bool m_administrator = false;
     bool m_filling = false;
+    bool m_countersListed = false;
 };

@@ -399,6 +399,9 @@ private slots:
         QCOMPARE(w->counterBox->isEnabled(), chooses);
         QCOMPARE(w->dayEdit->date(), QDate::currentDate());
         QCOMPARE(w->counterBox->currentText(), counterName());
+        QCOMPARE(w->counterBox->count(), 1); // the others once the box is reached for
+        QFocusEvent reached(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w->counterBox, &reached);
         // A cashier's box holds this counter only.
         QStringList counters{counterName()};
         if (chooses)
