@@ -2,6 +2,7 @@
 #include "data/AppError.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
+#include "tools/dbtool/JournalTool.h"
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
@@ -82,6 +83,12 @@ const QList<Command> &commands()
          [](const QStringList &args) {
              QTextStream out(stdout), err(stderr);
              return DbTool::serverUploadCommand(args, out, err);
+         }},
+        {"journal", "journal verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]",
+         "проверить цепочку журнала продаж (verify) или выгрузить строки чеков в CSV (export)",
+         [](const QStringList &args) {
+             QTextStream out(stdout), err(stderr);
+             return DbTool::journalCommand(args, out, err);
          }},
     };
     return list;

@@ -1,0 +1,539 @@
+#include "sales/JournalCheck.h"
+
+#include "data/AppError.h"
+#include "data/Connection.h"
+#include "sales/Journal.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace JournalCheck {
+
+namespace {
+
+constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+
+void appendEscaped(QByteArray &out, QByteArrayView field)
+{
+    for (const char c : field) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '\n';
+}
+
+void appendNumber(QByteArray &out, qint64 n)
+{
+    out += QByteArray::number(n);
+    out += '\n';
+}
+
+void appendAmount(QByteArray &out, qint64 units, int scale)
+{
+    out += decimalText(units, scale);
+    out += '\n';
+}
+
+} // namespace
+
+QByteArray zeroHash()
+{
+    return QByteArray(64, '0');
+}
+
+QByteArray decimalText(qint64 units, int scale)
+{
+    const bool negative = units < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
+    const quint64 p = quint64(kPow10[scale]);
+    QByteArray out;
+    if (negative)
+        out += '-';
+    out += QByteArray::number(magnitude / p);
+    if (scale > 0) {
+        out += '.';
+        out += QByteArray::number(magnitude % p).rightJustified(scale, '0');
+    }
+    return out;
+}
+
+std::optional<qint64> parseDecimal(QByteArrayView text, int scale)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    quint64 units = 0;
+    bool any = false;
+    int decimals = -1; // -1: no point seen
+    constexpr quint64 kLimit = quint64(std::numeric_limits<qint64>::max()) / 10;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        any = true;
+        if (decimals >= 0 && decimals >= scale) {
+            if (c != '0') // a significant digit beyond the scale
+                return std::nullopt;
+            continue;
+        }
+        if (units > kLimit)
+            return std::nullopt;
+        units = units * 10 + quint64(c - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (!any)
+        return std::nullopt;
+    for (int d = qMax(decimals, 0); d < scale; ++d) {
+        if (units > kLimit)
+            return std::nullopt;
+        units *= 10;
+    }
+    if (units > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return negative ? -qint64(units) : qint64(units);
+}
+
+std::optional<qint64> parseQuantity(QByteArrayView text)
+{
+    // Digits and at most one point, nothing else: no exponent, no blanks.
+    if (text.isEmpty() || text == "-" || text.endsWith('.') || text.startsWith('.') || text.startsWith("-."))
+        return std::nullopt;
+    if (text.startsWith('+'))
+        return std::nullopt;
+    const auto q = parseDecimal(text, kQuantityScale);
+    // A million pieces or kilograms in one line is a typing error, not a sale.
+    if (!q || *q > 1'000'000LL * kPow10[kQuantityScale] || *q < -1'000'000LL * kPow10[kQuantityScale])
+        return std::nullopt;
+    return q;
+}
+
+QByteArray quantityText(qint64 millionths)
+{
+    QByteArray text = decimalText(millionths, kQuantityScale);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+std::optional<qint64> lineCost(qint64 quantityMillionths, qint64 priceCents)
+{
+    const __int128 product = __int128(quantityMillionths) * priceCents;
+    const __int128 p = kPow10[kQuantityScale];
+    const __int128 magnitude = product < 0 ? -product : product;
+    __int128 cents = magnitude / p;
+    if ((magnitude % p) * 2 >= p)
+        ++cents;
+    if (cents > std::numeric_limits<qint64>::max())
+        return std::nullopt;
+    return product < 0 ? -qint64(cents) : qint64(cents);
+}
+
+QString numberText(const QString &counter, qint64 number)
+{
+    return counter + u'-' + QString::number(number).rightJustified(6, u'0');
+}
+
+QString timeText(const QDateTime &time)
+{
+    const int offset = time.offsetFromUtc();
+    const int minutes = qAbs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
+           QString::number(minutes / 60).rightJustified(2, u'0') + u':' +
+           QString::number(minutes % 60).rightJustified(2, u'0');
+}
+
+QByteArray canonicalText(const StoredDocument &d)
+{
+    QByteArray out;
+    out.reserve(256 + 96 * d.lines.size());
+    appendEscaped(out, d.id);
+    appendEscaped(out, d.counter);
+    appendNumber(out, d.number);
+    appendEscaped(out, d.kind);
+    appendEscaped(out, d.time);
+    appendNumber(out, d.cashier);
+    appendEscaped(out, d.cashierName);
+    appendAmount(out, d.totalCents, 2);
+    appendEscaped(out, d.payment);
+    appendAmount(out, d.receivedCents, 2);
+    appendAmount(out, d.changeCents, 2);
+    appendAmount(out, d.commissionMills, 3);
+    appendEscaped(out, d.basisId);
+    appendNumber(out, d.lines.size());
+    for (const StoredLine &l : d.lines) {
+        appendNumber(out, l.line);
+        appendEscaped(out, l.name);
+        appendEscaped(out, l.maker);
+        appendAmount(out, l.priceCents, 2);
+        appendEscaped(out, l.quantity);
+        appendAmount(out, l.costCents, 2);
+    }
+    return out;
+}
+
+void appendHashInput(QByteArray &out, const StoredDocument &d)
+{
+    out += d.previousHash;
+    out += '\n';
+    out += canonicalText(d);
+}
+
+QByteArray documentHash(const StoredDocument &d)
+{
+    QByteArray input;
+    appendHashInput(input, d);
+    return QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<QDate> parseDay(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate date;
+    if (t.size() == 10 && t[4] == u'-' && t[7] == u'-')
+        date = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    else if (t.size() == 10 && t[2] == u'.' && t[5] == u'.')
+        date = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+namespace {
+
+QByteArray bytesOf(const Statement &st, int column)
+{
+    int n = 0;
+    const char *p = st.columnUtf8(column, &n);
+    return p ? QByteArray(p, n) : QByteArray();
+}
+
+// An amount as either engine holds it: whole units in the files, an exact
+// decimal on the server. Anything else is a value someone put there by hand.
+std::optional<qint64> unitsOf(const Statement &st, int column, int scale)
+{
+    switch (st.columnKind(column)) {
+    case CellKind::Integer:
+        return st.columnInt64(column);
+    case CellKind::Decimal: {
+        int n = 0;
+        const char *p = st.columnUtf8(column, &n);
+        return parseDecimal(QByteArrayView(p, n), scale);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> integerOf(const Statement &st, int column)
+{
+    if (st.columnKind(column) != CellKind::Integer)
+        return std::nullopt;
+    return st.columnInt64(column);
+}
+
+// Header columns, then the basis's Ид, then the line's columns.
+const QString kDocumentColumns =
+    QStringLiteral("h.Код, h.Ид, h.Касса, h.Номер, h.Вид, h.Время, h.Кассир, h.Кассир_имя, h.Сумма, h.Оплата, "
+                   "h.Получено, h.Сдача, h.Комиссия, h.Основание, b.Ид, h.Хеш_пред, h.Хеш, l.Строка, "
+                   "l.Наименование, l.Изготовитель, l.Цена, l.Количество, l.Стоимость, b.Касса, b.Номер");
+enum Col {
+    cCode,
+    cId,
+    cCounter,
+    cNumber,
+    cKind,
+    cTime,
+    cCashier,
+    cCashierName,
+    cTotal,
+    cPayment,
+    cReceived,
+    cChange,
+    cCommission,
+    cBasis,
+    cBasisId,
+    cPreviousHash,
+    cHash,
+    cLine,
+    cName,
+    cMaker,
+    cPrice,
+    cQuantity,
+    cCost,
+    cBasisCounter,
+    cBasisNumber
+};
+
+QString documentQuery(const QString &where, const QString &order)
+{
+    return QStringLiteral("SELECT %1 FROM Продажи h LEFT JOIN Продажи b ON b.Код = h.Основание "
+                          "LEFT JOIN Строки_продаж l ON l.Продажа = h.Код %2 ORDER BY %3")
+        .arg(kDocumentColumns, where, order);
+}
+
+// One document being read from the joined rows.
+struct Reading
+{
+    qint64 code = 0;
+    StoredDocument doc;
+    QByteArray hash;
+    bool damaged = false; // a value no recorder writes
+    bool hasBasis = false;
+};
+
+void readHeader(const Statement &st, Reading &r)
+{
+    r = Reading();
+    r.code = st.columnInt64(cCode);
+    StoredDocument &d = r.doc;
+    d.id = bytesOf(st, cId);
+    d.counter = bytesOf(st, cCounter);
+    d.kind = bytesOf(st, cKind);
+    d.time = bytesOf(st, cTime);
+    d.cashierName = bytesOf(st, cCashierName);
+    d.payment = bytesOf(st, cPayment);
+    d.basisId = bytesOf(st, cBasisId);
+    d.previousHash = bytesOf(st, cPreviousHash);
+    r.hash = bytesOf(st, cHash);
+    r.hasBasis = st.columnKind(cBasis) != CellKind::Null;
+    const auto number = integerOf(st, cNumber);
+    const auto cashier = integerOf(st, cCashier);
+    const auto total = unitsOf(st, cTotal, 2);
+    const auto received = unitsOf(st, cReceived, 2);
+    const auto change = unitsOf(st, cChange, 2);
+    const auto commission = unitsOf(st, cCommission, 3);
+    r.damaged = !number || !cashier || !total || !received || !change || !commission ||
+                (r.hasBasis && st.columnKind(cBasisId) == CellKind::Null);
+    d.number = number.value_or(0);
+    d.cashier = cashier.value_or(0);
+    d.totalCents = total.value_or(0);
+    d.receivedCents = received.value_or(0);
+    d.changeCents = change.value_or(0);
+    d.commissionMills = commission.value_or(0);
+}
+
+void readLine(const Statement &st, Reading &r)
+{
+    if (st.columnKind(cLine) == CellKind::Null)
+        return;
+    StoredLine l;
+    const auto line = integerOf(st, cLine);
+    const auto price = unitsOf(st, cPrice, 2);
+    const auto cost = unitsOf(st, cCost, 2);
+    const QByteArray quantity = bytesOf(st, cQuantity);
+    const auto q = parseQuantity(quantity);
+    if (!line || !price || !cost || !q)
+        r.damaged = true;
+    l.line = line.value_or(0);
+    l.name = bytesOf(st, cName);
+    l.maker = bytesOf(st, cMaker);
+    l.priceCents = price.value_or(0);
+    l.quantity = q ? quantityText(*q) : quantity;
+    l.costCents = cost.value_or(0);
+    r.doc.lines.append(l);
+}
+
+// What no longer matches in a document read whole; empty when all does.
+QString fault(const Reading &r, const QByteArray &previousHash)
+{
+    const StoredDocument &d = r.doc;
+    if (d.previousHash != previousHash)
+        return QStringLiteral("не на своём месте в цепочке: его «Хеш_пред» не равен «Хеш» предыдущего документа "
+                              "этой кассы");
+    if (r.damaged)
+        return QStringLiteral("в записи значения, которых программа не пишет: запись изменена");
+    if (documentHash(d) != r.hash)
+        return QStringLiteral("запись или её строки изменены: «Хеш» не совпадает с содержимым");
+    return {};
+}
+
+} // namespace
+
+VerifyResult verify(Connection &db)
+{
+    VerifyResult result;
+    Statement st(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")));
+    Reading current;
+    bool have = false;
+    QByteArray counter;
+    qint64 expected = 1;
+    QByteArray previous = zeroHash();
+
+    auto fail = [&](const QString &counterName, qint64 number, const QString &reason) {
+        result.ok = false;
+        result.document = numberText(counterName, number);
+        result.reason = reason;
+    };
+    // Checks the document read so far; false once something failed.
+    auto finish = [&]() -> bool {
+        const StoredDocument &d = current.doc;
+        const QString name = QString::fromUtf8(d.counter);
+        if (d.counter != counter) {
+            counter = d.counter;
+            expected = 1;
+            previous = zeroHash();
+        }
+        if (d.number > expected) {
+            fail(name, expected,
+                 d.number == expected + 1 ? QStringLiteral("документа с этим номером нет: номер пропущен")
+                                          : QStringLiteral("документов с этим номером и до %1 нет: номера пропущены")
+                                                .arg(numberText(name, d.number - 1)));
+            return false;
+        }
+        if (d.number < expected) {
+            fail(name, d.number, QStringLiteral("номер повторяется или не по порядку"));
+            return false;
+        }
+        const QString reason = fault(current, previous);
+        if (!reason.isEmpty()) {
+            fail(name, d.number, reason);
+            return false;
+        }
+        ++result.checked;
+        ++expected;
+        previous = current.hash;
+        return true;
+    };
+
+    while (st.step()) {
+        const qint64 code = st.columnInt64(cCode);
+        if (!have || code != current.code) {
+            if (have && !finish())
+                return result;
+            readHeader(st, current);
+            have = true;
+        }
+        readLine(st, current);
+    }
+    if (have && !finish())
+        return result;
+
+    // Lines whose document is gone.
+    Statement orphans(db, QStringLiteral("SELECT l.Продажа FROM Строки_продаж l LEFT JOIN Продажи h "
+                                         "ON h.Код = l.Продажа WHERE h.Код IS NULL ORDER BY l.Продажа LIMIT 1"));
+    if (orphans.step()) {
+        result.ok = false;
+        result.document = QStringLiteral("код %1").arg(orphans.columnInt64(0));
+        result.reason = QStringLiteral("в журнале есть строки документа, которого в журнале нет: документ удалён");
+    }
+    return result;
+}
+
+namespace {
+
+QByteArray csvField(QByteArray value, bool text)
+{
+    // A text that a spreadsheet would take for a formula stays text.
+    if (text && !value.isEmpty() && QByteArrayView("=+-@\t\r").contains(value.front()))
+        value.prepend('\'');
+    if (value.contains(';') || value.contains('"') || value.contains('\n') || value.contains('\r')) {
+        value.replace('"', "\"\"");
+        return '"' + value + '"';
+    }
+    return value;
+}
+
+QByteArray commaDecimal(QByteArray text)
+{
+    text.replace('.', ',');
+    return text;
+}
+
+} // namespace
+
+qint64 exportCsv(Connection &db, const QString &file, std::optional<QDate> from, std::optional<QDate> to)
+{
+    QStringList conditions;
+    if (from)
+        conditions << QStringLiteral("h.Время >= ?");
+    if (to)
+        conditions << QStringLiteral("h.Время < ?");
+    const QString where =
+        conditions.isEmpty() ? QString() : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    Statement st(db, documentQuery(where, QStringLiteral("h.Время, h.Касса, h.Номер, h.Код, l.Строка")));
+    int p = 1;
+    // The stored time begins with the local day, so text order is day order.
+    if (from)
+        st.bind(p++, from->toString(Qt::ISODate));
+    if (to)
+        st.bind(p++, to->addDays(1).toString(Qt::ISODate));
+
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw AppError(QStringLiteral("Не удалось записать файл «%1»: %2.")
+                           .arg(QDir::toNativeSeparators(file), out.errorString()));
+    QByteArray buffer("\xEF\xBB\xBF");
+    buffer += "Чек;Касса;Номер;Вид;Дата;Время;Кассир;Кассир_имя;Сумма;Оплата;Получено;Сдача;Комиссия;Основание;"
+              "Строка;Наименование;Изготовитель;Цена;Количество;Стоимость\r\n";
+    qint64 lines = 0;
+    while (st.step()) {
+        const QByteArray counter = bytesOf(st, cCounter);
+        const qint64 number = st.columnInt64(cNumber);
+        const QByteArray time = bytesOf(st, cTime);
+        const QDate day = QDate::fromString(QString::fromLatin1(time.left(10)), Qt::ISODate);
+        auto amount = [&](int column, int scale) {
+            const auto units = unitsOf(st, column, scale);
+            return units ? commaDecimal(decimalText(*units, scale)) : QByteArray();
+        };
+        QList<QByteArray> f;
+        f << csvField(numberText(QString::fromUtf8(counter), number).toUtf8(), true) << csvField(counter, true)
+          << QByteArray::number(number) << csvField(bytesOf(st, cKind), true)
+          << (day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() : QByteArray())
+          << csvField(time.mid(11, 8), true) << QByteArray::number(st.columnInt64(cCashier))
+          << csvField(bytesOf(st, cCashierName), true) << amount(cTotal, 2) << csvField(bytesOf(st, cPayment), true)
+          << amount(cReceived, 2) << amount(cChange, 2) << amount(cCommission, 3);
+        if (st.columnKind(cBasisNumber) != CellKind::Null)
+            f << csvField(
+                numberText(QString::fromUtf8(bytesOf(st, cBasisCounter)), st.columnInt64(cBasisNumber)).toUtf8(), true);
+        else
+            f << QByteArray();
+        if (st.columnKind(cLine) != CellKind::Null) {
+            const auto q = parseQuantity(bytesOf(st, cQuantity));
+            f << QByteArray::number(st.columnInt64(cLine)) << csvField(bytesOf(st, cName), true)
+              << csvField(bytesOf(st, cMaker), true) << amount(cPrice, 2)
+              << (q ? commaDecimal(quantityText(*q)) : csvField(bytesOf(st, cQuantity), true)) << amount(cCost, 2);
+        } else {
+            f << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+        }
+        buffer += f.join(';');
+        buffer += "\r\n";
+        ++lines;
+        if (buffer.size() > (1 << 20)) {
+            if (out.write(buffer) != buffer.size())
+                break;
+            buffer.clear();
+        }
+    }
+    out.write(buffer);
+    if (!out.commit())
+        throw AppError(QStringLiteral("Не удалось записать файл «%1»: %2.")
+                           .arg(QDir::toNativeSeparators(file), out.errorString()));
+    return lines;
+}
+
+} // namespace JournalCheck
