@@ -119,7 +119,8 @@ QList<ReceiptLine> Cart::receiptLines() const
 {
     QList<ReceiptLine> lines;
     for (const CartRow &r : m_rows) {
-        if (r.isTotal())
+        // A row of quantity 0 sells nothing and costs nothing.
+        if (r.isTotal() || r.exactQuantity == u"0")
             continue;
         ReceiptLine line;
         line.line = int(lines.size()) + 1;

@@ -77,7 +77,8 @@ public:
     // Nothing to sell: what the completion refuses.
     bool isEmpty() const { return m_totalText == kEmptyTotal; }
 
-    // The product rows as the journal records them, numbered from 1.
+    // The product rows as the journal records them, numbered from 1; a row of
+    // quantity 0, which sells nothing, is left out.
     QList<ReceiptLine> receiptLines() const;
 
 private:

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -124,6 +123,8 @@ JournalWindow *JournalWindow::open(TForm3 *sales, JournalSource journal)
     JournalWindow *window = of(sales);
     if (!window) {
         delete g_window.data();
+        if (!journal)
+            journal = [sales]() -> SalesJournal & { return sales->journal(); };
         window = new JournalWindow(sales, std::move(journal));
         g_window = window;
     }
@@ -137,11 +138,7 @@ JournalWindow *JournalWindow::open(TForm3 *sales, JournalSource journal)
 
 SalesJournal &JournalWindow::journal() const
 {
-    if (m_source)
-        return m_source();
-    if (!m_own)
-        m_own = std::make_unique<SalesJournal>(counterName());
-    return *m_own;
+    return m_source();
 }
 
 void JournalWindow::makeKeyboardReachable()
@@ -301,11 +298,7 @@ QList<ReceiptColumn> JournalWindow::columns() const
 {
     // The receipt takes its proportions from the cart's columns as they are on
     // screen, as the receipt of a sale does.
-    QList<ReceiptColumn> out;
-    const QTreeWidgetItem *header = m_sales->sListView1->headerItem();
-    for (int column = 0; column < m_sales->sListView1->columnCount(); ++column)
-        out.append(ReceiptColumn{header->text(column), m_sales->sListView1->columnWidth(column)});
-    return out;
+    return m_sales->receiptColumns();
 }
 
 QPrinter *JournalWindow::printer() const

@@ -7,7 +7,6 @@
 #include "ui_JournalWindow.h"
 
 #include <functional>
-#include <memory>
 
 class TForm3;
 
@@ -26,9 +25,10 @@ public:
     ~JournalWindow() override;
 
     // Shows the window in place of the sales window, making it the first
-    // time. Without a source the window keeps a journal of its own, opened at
-    // its first use. Throws (and changes nothing) when the journal cannot be
-    // opened.
+    // time. Without a source the window works on the sales window's own
+    // journal: one journal per counter, as the server allows a counter's name
+    // to one session only. Throws (and changes nothing) when the journal
+    // cannot be opened.
     static JournalWindow *open(TForm3 *sales, JournalSource journal = {});
     // The window made for that sales window, if any; it is destroyed with it.
     static JournalWindow *of(const TForm3 *sales);
@@ -67,7 +67,6 @@ private:
 
     TForm3 *m_sales = nullptr;
     JournalSource m_source;
-    mutable std::unique_ptr<SalesJournal> m_own;
     ReceiptListModel *m_receipts = nullptr;
     ReceiptLinesModel *m_lines = nullptr;
     bool m_administrator = false;

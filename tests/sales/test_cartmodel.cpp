@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Runs one step on the cart: "add|name|price|quantity", "total", "remove|k",
@@ -285,6 +287,21 @@ private Q_SLOTS:
         QCOMPARE(lines[1].cost, Money::product(typed, QStringLiteral("75,25")));
         // The cell keeps what was typed.
         QCOMPARE(cart.row(2).quantity, typed);
+    }
+
+    // A row of quantity 0 sold nothing: the journal gets the others, numbered on.
+    void receiptLinesLeaveOutNothingSold()
+    {
+        Cart cart;
+        for (const QString &op :
+             {u"add|Баурсак|150|2"_s, u"add|Вода|0,1|0"_s, u"add|Эклер|125|-0"_s, u"add|Пирожное|75|1"_s})
+            QCOMPARE(step(cart, op), QString());
+        const QList<ReceiptLine> lines = cart.receiptLines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].name, u"Баурсак"_s);
+        QCOMPARE(lines[1].name, u"Пирожное"_s);
+        QCOMPARE(lines[1].line, 2);
+        QCOMPARE(cart.rowCount(), 4); // the cart itself shows all four
     }
 };
 
