@@ -167,6 +167,36 @@ private slots:
         QCOMPARE(list->headerData(ReceiptListModel::Total, Qt::Horizontal).toString(), u"Сумма"_s);
     }
 
+    // A sale completed at the counter is listed at once, with what was paid,
+    // and taken back through «Возврат» with its commission.
+    void saleCompletedAtTheCounter()
+    {
+        const double salaryBefore = salary(3);
+        f->add(u"Баурсак"_s, u"2"_s);
+        f->script.clear();
+        f->script.push({Button::Cash, u"500"_s});
+        f->script.pushButton(Button::No);
+        f->script.pushButton(Button::Ok);
+        Form3->SpeedButton2->click();
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        QCOMPARE(salary(3), salaryBefore + 30);
+
+        JournalWindow *w = openByButton();
+        QVERIFY(w);
+        QCOMPARE(rowTexts(w->receiptsModel()).size(), 1);
+        const QString number = counterName() + u"-000001"_s;
+        QCOMPARE(w->receiptsModel()->index(0, ReceiptListModel::Number).data().toString(), number);
+        QCOMPARE(w->receiptsModel()->index(0, ReceiptListModel::Total).data().toString(), u"300 тг."_s);
+        QCOMPARE(rowTexts(w->linesModel()), QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s});
+        QCOMPARE(w->summaryLabel->text(), u"Итог: 300 тг., наличными: 500 тг., сдача 200 тг."_s);
+
+        returnSelected(w, {{Button::Ok, u"2"_s}, {Button::No, {}}});
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        QCOMPARE(salary(3), salaryBefore);
+        QCOMPARE(f->receipts(u"Вид"_s), QVariantList({u"продажа"_s, u"возврат"_s}));
+        QCOMPARE(f->receipts(u"Сумма"_s), QVariantList({30000, -30000}));
+    }
+
     // The lines of the selected document, in the cart's columns, and what
     // was paid under them.
     void showsTheLinesOfTheSelectedDocument()
