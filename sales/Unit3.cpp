@@ -137,7 +137,13 @@ void TForm3::FormCreate()
 {
     applyRoundedShape();
     SpeedButton4->hide();
-    openJournal();
+    // A journal that cannot be opened now is said at the first sale, which it
+    // refuses; at start-up a missing staff file is said once, by the start-up.
+    try {
+        openJournal();
+    } catch (const AppError &) {
+        m_journal.reset();
+    }
 }
 
 void TForm3::openJournal()

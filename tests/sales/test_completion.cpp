@@ -499,6 +499,45 @@ private Q_SLOTS:
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
     }
 
+    // A journal that cannot be opened refuses the sale when it matters, with
+    // the reason, and the sale stays open.
+    void aJournalThatCannotBeOpenedRefusesTheSale()
+    {
+        f.reset();
+        AppFixture::Options options;
+        options.showLogin = false;
+        options.prepare = [] {
+            writeProducts(QStringLiteral("tovar.mdb"), kProducts);
+            QFile file(QStringLiteral("prodazhi.mdb"));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x'));
+        };
+        AppFixture app(options);
+        QVERIFY(app.started());
+        QVERIFY2(app.script().prompts().isEmpty(), qPrintable(app.script().report()));
+        AppFixture::logInAs(QStringLiteral("Нурланова Айгерим"), 4);
+        Form3->show();
+        Form3->ADOQuery1->setRecNo(1);
+        app.script().pushText(QStringLiteral("2"));
+        Q_EMIT Form3->DBGrid1->dblClick();
+        app.script().clear();
+        app.script().push(kCash);
+        app.script().push(kOk);
+        Form3->SpeedButton2->click();
+        QVERIFY2(!app.script().unexpected(), qPrintable(app.script().report()));
+        QCOMPARE(kinds(app.script().prompts()), QStringList({"Payment", "Error"}));
+        const QString error = app.script().prompts()[1].text;
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Продажа не записана, комиссия не начислена: журнал продаж не открыт.")),
+            qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("prodazhi.mdb")), qPrintable(error));
+        QCOMPARE(Form3->sListView1->topLevelItemCount(), 2);
+        QCOMPARE(RawSql::scalar(app.dir().file(QStringLiteral("sotr.mdb")),
+                                QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = 4"))
+                     .toDouble(),
+                 41500.0);
+    }
+
     // prodazhi.mdb missing at start-up: made empty, said once.
     void aMissingJournalIsMadeAndSaidOnce()
     {
