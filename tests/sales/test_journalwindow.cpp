@@ -519,6 +519,37 @@ private slots:
         QCOMPARE(f->script.prompts()[0].kind, Kind::Print);
     }
 
+    // A journal that cannot be opened is said so, and the cashier stays at
+    // the sales window.
+    void aJournalThatCannotBeOpenedKeepsTheSalesWindow()
+    {
+        journal.reset();
+        f.reset();
+        AppFixture::Options options;
+        options.showLogin = false;
+        options.prepare = [] {
+            writeProducts(u"tovar.mdb"_s, kProducts);
+            QFile file(JournalNames::kFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(4096, 'x')); // no database
+        };
+        AppFixture app(options);
+        QVERIFY(app.started());
+        AppFixture::logInAs(u"Иванов Сергей"_s, 3);
+        Form3->show();
+        app.script().clear();
+        app.script().pushButton(Button::Ok);
+        Form3->SpeedButton6->click();
+        QVERIFY2(!app.script().unexpected(), qPrintable(app.script().report()));
+        QCOMPARE(app.script().prompts().size(), 1);
+        QCOMPARE(app.script().prompts()[0].kind, Kind::Exception);
+        QVERIFY2(app.script().prompts()[0].text.contains(JournalNames::kFile),
+                 qPrintable(app.script().prompts()[0].text));
+        QVERIFY(Form3->isVisible());
+        const JournalWindow *w = JournalWindow::of(Form3);
+        QVERIFY(!w || !w->isVisible());
+    }
+
     // The button sits in the free space of the sales window's bottom row.
     void buttonInTheSalesWindow()
     {
