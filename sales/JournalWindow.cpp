@@ -51,8 +51,8 @@ QString summaryText(const JournalReceipt &receipt)
 JournalWindow::JournalWindow(TForm3 *sales, JournalSource journal)
     : Form(nullptr), m_sales(sales), m_source(std::move(journal))
 {
-    // Gone with the sales window, at once: its journal connection must not
-    // outlive the program's files.
+    // Gone with the sales window, at once: it works on that window's journal
+    // and printer.
     connect(sales, &QObject::destroyed, this, [this] { delete this; });
     setupUi(this);
     setObjectName(QStringLiteral("JournalWindow"));
