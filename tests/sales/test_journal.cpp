@@ -163,7 +163,7 @@ private Q_SLOTS:
         const JournalReceipt r = journal->recordSale(d);
         const QByteArray text = QByteArray(64, '0') + "\n" + r.id.toString(QUuid::WithoutBraces).toLatin1() +
                                 "\nК1\n1\nпродажа\n2026-12-21T19:40:05+05:00\n2\nDadad Dava\n300.00\nналичные\n"
-                                "500.00\n200.00\n30.000\n\n1\n1\nЭклер\\\\ «Особый»\\nновый\nСдобница\n200.00\n1.5\n"
+                                "500.00\n200.00\n30.000\n\n1\nЭклер\\\\ «Особый»\\nновый\nСдобница\n200.00\n1.5\n"
                                 "300.00\n";
         QCOMPARE(r.hash.toLatin1(), QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
     }
