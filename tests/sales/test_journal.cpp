@@ -151,6 +151,25 @@ private Q_SLOTS:
         QCOMPARE(count(m_store, QStringLiteral("Строки_продаж")), qint64(lines.size()));
     }
 
+    // A cart longer than one statement takes: all lines, in order, and the
+    // one commission.
+    void longSaleRecordedWhole()
+    {
+        auto journal = m_store.open(QStringLiteral("К1"));
+        Lines lines;
+        for (int i = 0; i < 450; ++i)
+            lines.append({QStringLiteral("1"), 1 + i % 7});
+        const qint64 before = m_store.salaryMills(3);
+        const JournalReceipt r = journal->recordSale(draft(lines));
+        const JournalReceipt back = journal->receipt(r.code);
+        QCOMPARE(back.lines.size(), 450);
+        QCOMPARE(back.lines[449].line, 450);
+        QCOMPARE(back.lines[449].price.cents(), qint64(100 * (1 + 449 % 7)));
+        QCOMPARE(back.total.cents(), r.total.cents());
+        QCOMPARE(m_store.salaryMills(3) - before, r.total.cents());
+        QVERIFY(JournalCheck::verify(*m_store.journalConnection()).ok);
+    }
+
     // The hash is SHA-256 over the previous hash and the text the README
     // describes: rebuilt here by hand from the stored values.
     void hashIsTheDocumentedOne()
