@@ -187,6 +187,28 @@ private Q_SLOTS:
         QCOMPARE(r.hash.toLatin1(), QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
     }
 
+    // The worked example of the README, whose hash sha256sum gave.
+    void readmeExampleHashes()
+    {
+        JournalCheck::StoredDocument d;
+        d.previousHash = JournalCheck::zeroHash();
+        d.id = "3f2c8a9e-5b1d-4c6e-9a7f-2d4e6b8c0a1f";
+        d.counter = "К1";
+        d.number = 1;
+        d.kind = "продажа";
+        d.time = "2026-12-21T19:40:05+05:00";
+        d.cashier = 3;
+        d.cashierName = "Иванов Сергей";
+        d.totalCents = 105000;
+        d.payment = "наличные";
+        d.receivedCents = 110000;
+        d.changeCents = 5000;
+        d.commissionMills = 105000;
+        d.lines = {{1, "Эклер шоколадный", "Сдобница", 45000, "2", 90000}, {2, "Чай", "Сдобница", 15000, "1", 15000}};
+        QCOMPARE(JournalCheck::documentHash(d),
+                 QByteArray("220aee03aa8cf382e32708f14b632832c94e90a97a4c56756d4d23b354abb4e2"));
+    }
+
     void numbersPerCounterAndChain()
     {
         auto k1 = m_store.open(QStringLiteral("К1"));
