@@ -30,19 +30,6 @@ constexpr int kToday = 400; // this counter's receipts of today
 constexpr int kDays = 1000;
 constexpr int kRounds = 31;
 
-template <typename F> double medianMs(F &&f)
-{
-    QList<double> times;
-    for (int i = 0; i < kRounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 bool exec(sqlite3 *db, const char *sql)
 {
     char *error = nullptr;
@@ -159,7 +146,6 @@ int main(int argc, char *argv[])
         return 1;
 
     int rows = 0;
-    const double reference = medianMs([&] { rows = rawToday(file, here); });
 
     const auto openings = [&](const QString &name, qint64 key) {
         Form2->ComboBox1->clear();
@@ -167,18 +153,28 @@ int main(int argc, char *argv[])
         Form2->ComboBox1->setCurrentIndex(0);
         Form3->show();
         JournalWindow::open(Form3)->backButtonClick(); // made once, not timed
+        // The query and the opening take turns, so that a busy machine slows
+        // both alike.
         int listed = 0;
         QList<double> times;
+        QList<double> raw;
         for (int i = 0; i < kRounds; ++i) {
             QElapsedTimer t;
             t.start();
+            rows = rawToday(file, here);
+            raw << t.nsecsElapsed() / 1e6;
+            t.restart();
             JournalWindow *w = JournalWindow::open(Form3);
             times << t.nsecsElapsed() / 1e6;
             listed = w->receiptsModel()->rowCount();
             w->backButtonClick(); // the sales window's own show is not the opening
+            // What the event loop would do between two openings.
+            QCoreApplication::processEvents();
         }
         std::sort(times.begin(), times.end());
+        std::sort(raw.begin(), raw.end());
         const double ms = times[times.size() / 2];
+        const double reference = raw[raw.size() / 2];
         std::printf("«Чеки» opened by %s: %.2f ms, %d receipts listed; raw indexed query of today's %d: %.2f ms; "
                     "ratio %.2f (goal <= 2)\n",
                     qPrintable(name), ms, listed, rows, reference, ms / std::max(reference, 1e-3));
