@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
+#include <QtNumeric>
 
 #include <charconv>
 #include <limits>
@@ -152,15 +153,22 @@ QByteArray quantityText(qint64 millionths)
 
 std::optional<qint64> lineCost(qint64 quantityMillionths, qint64 priceCents)
 {
-    const __int128 product = __int128(quantityMillionths) * priceCents;
-    const __int128 p = kPow10[kQuantityScale];
-    const __int128 magnitude = product < 0 ? -product : product;
-    __int128 cents = magnitude / p;
-    if ((magnitude % p) * 2 >= p)
-        ++cents;
-    if (cents > std::numeric_limits<qint64>::max())
+    // Exact without a 128-bit type (not every compiler has one): with
+    // q = qh * 10^6 + ql and p = ph * 10^6 + pl, q * p / 10^6 is
+    // qh * p + ql * ph + ql * pl / 10^6, and only the last part is rounded.
+    const bool negative = (quantityMillionths < 0) != (priceCents < 0);
+    const quint64 q = quantityMillionths < 0 ? quint64(0) - quint64(quantityMillionths) : quint64(quantityMillionths);
+    const quint64 p = priceCents < 0 ? quint64(0) - quint64(priceCents) : quint64(priceCents);
+    constexpr quint64 kScale = quint64(kPow10[kQuantityScale]);
+    const quint64 qh = q / kScale, ql = q % kScale, ph = p / kScale, pl = p % kScale;
+    quint64 a = 0, b = 0, cents = 0;
+    if (qMulOverflow(qh, p, &a) || qMulOverflow(ql, ph, &b) || qAddOverflow(a, b, &cents))
         return std::nullopt;
-    return product < 0 ? -qint64(cents) : qint64(cents);
+    const quint64 low = ql * pl; // both below 10^6
+    if (qAddOverflow(cents, low / kScale + ((low % kScale) * 2 >= kScale ? 1 : 0), &cents) ||
+        cents > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return negative ? -qint64(cents) : qint64(cents);
 }
 
 QString numberText(const QString &counter, qint64 number)

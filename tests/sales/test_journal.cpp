@@ -7,6 +7,7 @@
 #include "data/SqliteEngine.h"
 #include "sales/Journal.h"
 #include "sales/JournalCheck.h"
+#include "tools/dbtool/ServerTool.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -507,6 +508,40 @@ private Q_SLOTS:
         QVERIFY2(v.reason.contains(reason), qPrintable(v.reason));
         // К0 sorts first and is intact: its five were checked before.
         QCOMPARE(v.checked, qint64(5) + document.right(1).toInt() - 1);
+    }
+
+    // A server set up before the journal gets its two tables and nothing else changes.
+    void serverInitAddsTheJournal()
+    {
+        if (!server())
+            QSKIP("the server's schema");
+        m_store.exec(QStringLiteral("DROP TABLE \"Строки_продаж\", \"Продажи\""));
+        m_store.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 12.345 WHERE \"№\" = 2"));
+        const QString staff = m_store
+                                  .scalar(QStringLiteral("SELECT string_agg(\"Фамилия\" || \"Зарплата\", ',' "
+                                                         "ORDER BY \"№\") FROM \"Sotr\""))
+                                  .toString();
+        QCOMPARE(DbTool::serverInit(m_store.connectionString(), true), DbTool::ServerInit::Created);
+        QCOMPARE(
+            m_store
+                .scalar(QStringLiteral("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) "
+                                       "FROM pg_attribute WHERE attrelid = '\"Продажи\"'::regclass AND attnum > 0"))
+                .toString(),
+            QStringLiteral("bigint,uuid,text,bigint,text,text,integer,text,numeric(14,2),text,numeric(14,2),"
+                           "numeric(14,2),numeric(14,3),bigint,text,text"));
+        QCOMPARE(m_store
+                     .scalar(QStringLiteral("SELECT string_agg(\"Фамилия\" || \"Зарплата\", ',' ORDER BY \"№\") "
+                                            "FROM \"Sotr\""))
+                     .toString(),
+                 staff);
+        QCOMPARE(DbTool::serverInit(m_store.connectionString(), true), DbTool::ServerInit::AlreadyThere);
+        m_store.open(QStringLiteral("К1"))->recordSale(draft({{QStringLiteral("1"), 10}}));
+
+        // A journal table of another shape is refused, naming it; nothing changes.
+        m_store.exec(QStringLiteral("DROP TABLE \"Строки_продаж\""));
+        m_store.exec(QStringLiteral("CREATE TABLE \"Строки_продаж\" (\"Продажа\" bigint)"));
+        const QString err = errorOf([&] { DbTool::serverInit(m_store.connectionString(), false); });
+        QVERIFY2(err.contains(QStringLiteral("«Строки_продаж» уже есть, но с другими полями")), qPrintable(err));
     }
 
     void missingFileMadeEmptyOnce()
