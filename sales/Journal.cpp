@@ -99,15 +99,40 @@ ExactAmount exactMills(qint64 mills)
 const QString kHeaderColumns = QStringLiteral("Код, Ид, Касса, Номер, Вид, Время, Кассир, Кассир_имя, Сумма, Оплата, "
                                               "Получено, Сдача, Комиссия, Основание, Хеш_пред, Хеш");
 
+// "2026-12-21T19:40:05+05:00" as the journal writes it, read without the
+// general parser (a day's list reads hundreds); anything else through it.
+QDateTime timeOf(const Statement &st, int column)
+{
+    const QByteArray t = bytesOf(st, column);
+    auto digits = [&t](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    if (t.size() == 25 && t[4] == '-' && t[7] == '-' && t[10] == 'T' && t[13] == ':' && t[16] == ':' &&
+        (t[19] == '+' || t[19] == '-') && t[22] == ':') {
+        const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+        const QTime time(digits(11, 2), digits(14, 2), digits(17, 2));
+        const int oh = digits(20, 2), om = digits(23, 2);
+        if (date.isValid() && time.isValid() && oh >= 0 && om >= 0)
+            return QDateTime(date, time, Qt::OffsetFromUTC, (t[19] == '-' ? -1 : 1) * (oh * 3600 + om * 60));
+    }
+    return QDateTime::fromString(QString::fromLatin1(t), Qt::ISODate);
+}
+
 JournalReceipt readHeader(const Statement &st)
 {
     JournalReceipt r;
     r.code = st.columnInt64(0);
-    r.id = QUuid::fromString(textOf(st, 1));
+    r.id = QUuid::fromString(QLatin1StringView(bytesOf(st, 1)));
     r.counter = textOf(st, 2);
     r.number = st.columnInt64(3);
     r.isReturn = textOf(st, 4) == JournalNames::kKindReturn;
-    r.time = QDateTime::fromString(textOf(st, 5), Qt::ISODate);
+    r.time = timeOf(st, 5);
     r.cashier = st.columnInt64(6);
     r.cashierName = textOf(st, 7);
     r.total = money(unitsOf(st, 8, 2));
@@ -318,64 +343,103 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
     const QByteArray hash = documentHash(s);
 
     JournalReceipt r;
-    {
-        Statement insert(*db, QStringLiteral("INSERT INTO %1 (Ид, Касса, Номер, Вид, Время, Кассир, Кассир_имя, Сумма, "
-                                             "Оплата, Получено, Сдача, Комиссия, Основание, Хеш_пред, Хеш) "
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING Код")
-                                  .arg(t(JournalNames::kReceipts)));
-        insert.bind(1, QString::fromLatin1(s.id));
-        insert.bind(2, counter);
-        insert.bind(3, s.number);
-        insert.bind(4, QString::fromUtf8(s.kind));
-        insert.bind(5, QString::fromLatin1(s.time));
-        insert.bind(6, s.cashier);
-        insert.bind(7, doc.cashierName);
-        insert.bind(8, amount(s.totalCents, 2));
-        insert.bind(9, QString::fromUtf8(s.payment));
-        insert.bind(10, amount(s.receivedCents, 2));
-        insert.bind(11, amount(s.changeCents, 2));
-        insert.bind(12, amount(s.commissionMills, 3));
-        insert.bind(13, doc.basis ? QVariant(*doc.basis) : QVariant());
-        insert.bind(14, QString::fromLatin1(previousHash));
-        insert.bind(15, QString::fromLatin1(hash));
-        if (!insert.step())
-            throw AppError(QStringLiteral("Журнал продаж не вернул код новой записи."));
-        r.code = insert.columnInt64(0);
-        while (insert.step()) {
-        }
-    }
-    for (qsizetype from = 0; from < doc.lines.size(); from += kLinesPerInsert) {
-        const qsizetype n = qMin<qsizetype>(kLinesPerInsert, doc.lines.size() - from);
+    const QString headerColumns = QStringLiteral("Ид, Касса, Номер, Вид, Время, Кассир, Кассир_имя, Сумма, Оплата, "
+                                                 "Получено, Сдача, Комиссия, Основание, Хеш_пред, Хеш");
+    auto bindHeader = [&](Statement &st) {
+        st.bind(1, QString::fromLatin1(s.id));
+        st.bind(2, counter);
+        st.bind(3, s.number);
+        st.bind(4, QString::fromUtf8(s.kind));
+        st.bind(5, QString::fromLatin1(s.time));
+        st.bind(6, s.cashier);
+        st.bind(7, doc.cashierName);
+        st.bind(8, amount(s.totalCents, 2));
+        st.bind(9, QString::fromUtf8(s.payment));
+        st.bind(10, amount(s.receivedCents, 2));
+        st.bind(11, amount(s.changeCents, 2));
+        st.bind(12, amount(s.commissionMills, 3));
+        st.bind(13, doc.basis ? QVariant(*doc.basis) : QVariant());
+        st.bind(14, QString::fromLatin1(previousHash));
+        st.bind(15, QString::fromLatin1(hash));
+    };
+    auto bindLine = [&](Statement &st, int &p, const ReceiptLine &l) {
+        st.bind(p++, l.line);
+        st.bind(p++, l.name);
+        st.bind(p++, l.maker);
+        st.bind(p++, amount(l.price.cents(), 2));
+        st.bind(p++, l.quantity);
+        st.bind(p++, amount(l.cost.cents(), 2));
+    };
+    const QString creditSql = QStringLiteral("UPDATE \"Sotr\" SET Зарплата = COALESCE(Зарплата, 0) + ? WHERE № = ?");
+    const auto noStaff = [&] {
+        return AppError(
+            QStringLiteral("Сотрудника с № %1 нет в базе персонала: комиссию начислить некому.").arg(doc.creditTo));
+    };
+    if (server && doc.lines.size() <= kLinesPerInsert) {
+        // Each statement is a round trip to the server: header, lines and
+        // credit go as one.
         QStringList rows;
-        for (qsizetype i = 0; i < n; ++i)
-            rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
-        Statement lines(*db, QStringLiteral("INSERT INTO %1 (Продажа, Строка, Наименование, Изготовитель, Цена, "
-                                            "Количество, Стоимость) VALUES %2")
-                                 .arg(t(JournalNames::kLines), rows.join(QStringLiteral(", "))));
-        int p = 1;
-        for (qsizetype i = from; i < from + n; ++i) {
-            const ReceiptLine &l = doc.lines[i];
-            lines.bind(p++, r.code);
-            lines.bind(p++, l.line);
-            lines.bind(p++, l.name);
-            lines.bind(p++, l.maker);
-            lines.bind(p++, amount(l.price.cents(), 2));
-            lines.bind(p++, l.quantity);
-            lines.bind(p++, amount(l.cost.cents(), 2));
+        for (qsizetype i = 0; i < doc.lines.size(); ++i)
+            rows << QStringLiteral("(?::integer, ?::text, ?::text, ?::numeric, ?::numeric, ?::numeric)");
+        Statement st(*db,
+                     QStringLiteral("WITH h AS (INSERT INTO Продажи (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                    "?, ?, ?) RETURNING Код), l AS (INSERT INTO Строки_продаж (Продажа, Строка, "
+                                    "Наименование, Изготовитель, Цена, Количество, Стоимость) SELECT h.Код, "
+                                    "v.a1, v.a2, v.a3, v.a4, v.a5, v.a6 FROM h, (VALUES %2) AS v (a1, a2, a3, a4, "
+                                    "a5, a6)), k AS (%3 RETURNING 1) SELECT (SELECT Код FROM h), "
+                                    "(SELECT count(*) FROM k)")
+                         .arg(headerColumns, rows.join(QStringLiteral(", ")), creditSql));
+        bindHeader(st);
+        int p = 16;
+        for (const ReceiptLine &l : doc.lines)
+            bindLine(st, p, l);
+        st.bind(p++, QVariant::fromValue(exactMills(s.commissionMills)));
+        st.bind(p++, doc.creditTo);
+        if (!st.step())
+            throw AppError(QStringLiteral("Журнал продаж не вернул код новой записи."));
+        r.code = st.columnInt64(0);
+        const qint64 credited = st.columnInt64(1);
+        while (st.step()) {
         }
-        while (lines.step()) {
+        if (credited != 1)
+            throw noStaff();
+    } else {
+        {
+            Statement insert(*db,
+                             QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                            "?) RETURNING Код")
+                                 .arg(t(JournalNames::kReceipts), headerColumns));
+            bindHeader(insert);
+            if (!insert.step())
+                throw AppError(QStringLiteral("Журнал продаж не вернул код новой записи."));
+            r.code = insert.columnInt64(0);
+            while (insert.step()) {
+            }
         }
-    }
-    {
+        for (qsizetype from = 0; from < doc.lines.size(); from += kLinesPerInsert) {
+            const qsizetype n = qMin<qsizetype>(kLinesPerInsert, doc.lines.size() - from);
+            QStringList rows;
+            for (qsizetype i = 0; i < n; ++i)
+                rows << QStringLiteral("(?, ?, ?, ?, ?, ?, ?)");
+            Statement lines(*db, QStringLiteral("INSERT INTO %1 (Продажа, Строка, Наименование, Изготовитель, Цена, "
+                                                "Количество, Стоимость) VALUES %2")
+                                     .arg(t(JournalNames::kLines), rows.join(QStringLiteral(", "))));
+            int p = 1;
+            for (qsizetype i = from; i < from + n; ++i) {
+                lines.bind(p++, r.code);
+                bindLine(lines, p, doc.lines[i]);
+            }
+            while (lines.step()) {
+            }
+        }
         // A salary without a value counts from zero, so that no credit is lost.
-        Statement credit(*db, QStringLiteral("UPDATE \"Sotr\" SET Зарплата = COALESCE(Зарплата, 0) + ? WHERE № = ?"));
+        Statement credit(*db, creditSql);
         credit.bind(1, QVariant::fromValue(exactMills(s.commissionMills)));
         credit.bind(2, doc.creditTo);
         while (credit.step()) {
         }
         if (db->changes() != 1)
-            throw AppError(
-                QStringLiteral("Сотрудника с № %1 нет в базе персонала: комиссию начислить некому.").arg(doc.creditTo));
+            throw noStaff();
     }
 
     r.id = id;

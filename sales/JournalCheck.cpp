@@ -7,7 +7,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
+#include <QtNumeric>
 
+#include <charconv>
 #include <limits>
 
 namespace JournalCheck {
@@ -18,34 +20,57 @@ constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
 
 void appendEscaped(QByteArray &out, QByteArrayView field)
 {
-    for (const char c : field) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\\' && c != '\n' && c != '\r')
+            continue;
+        out.append(field.data() + from, i - from);
+        out.append(c == '\\' ? "\\\\" : c == '\n' ? "\\n" : "\\r", 2);
+        from = i + 1;
     }
-    out += '\n';
+    out.append(field.data() + from, field.size() - from);
+    out.append('\n');
+}
+
+// units / 10^scale; trimmed: without trailing zero decimals (quantities).
+void appendScaled(QByteArray &out, qint64 units, int scale, bool trimmed)
+{
+    const bool negative = units < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
+    const quint64 pow = quint64(kPow10[scale]);
+    if (negative)
+        out.append('-');
+    char whole[24];
+    const char *end = std::to_chars(whole, whole + sizeof whole, magnitude / pow).ptr;
+    out.append(whole, end - whole);
+    if (scale <= 0)
+        return;
+    char fraction[16];
+    fraction[0] = '.';
+    quint64 f = magnitude % pow;
+    for (int i = scale; i >= 1; --i, f /= 10)
+        fraction[i] = char('0' + f % 10);
+    int keep = scale;
+    if (trimmed)
+        while (keep > 0 && fraction[keep] == '0')
+            --keep;
+    if (keep > 0)
+        out.append(fraction, keep + 1);
 }
 
 void appendNumber(QByteArray &out, qint64 n)
 {
-    out += QByteArray::number(n);
-    out += '\n';
+    char buf[24];
+    const char *end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out.append(buf, end - buf);
+    out.append('\n');
 }
 
 void appendAmount(QByteArray &out, qint64 units, int scale)
 {
-    out += decimalText(units, scale);
-    out += '\n';
+    appendScaled(out, units, scale, false);
+    out.append('\n');
 }
 
 } // namespace
@@ -57,17 +82,8 @@ QByteArray zeroHash()
 
 QByteArray decimalText(qint64 units, int scale)
 {
-    const bool negative = units < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(units) : quint64(units);
-    const quint64 p = quint64(kPow10[scale]);
     QByteArray out;
-    if (negative)
-        out += '-';
-    out += QByteArray::number(magnitude / p);
-    if (scale > 0) {
-        out += '.';
-        out += QByteArray::number(magnitude % p).rightJustified(scale, '0');
-    }
+    appendScaled(out, units, scale, false);
     return out;
 }
 
@@ -130,27 +146,29 @@ std::optional<qint64> parseQuantity(QByteArrayView text)
 
 QByteArray quantityText(qint64 millionths)
 {
-    QByteArray text = decimalText(millionths, kQuantityScale);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    if (text == "-0")
-        text = "0";
-    return text;
+    QByteArray out;
+    appendScaled(out, millionths, kQuantityScale, true);
+    return out;
 }
 
 std::optional<qint64> lineCost(qint64 quantityMillionths, qint64 priceCents)
 {
-    const __int128 product = __int128(quantityMillionths) * priceCents;
-    const __int128 p = kPow10[kQuantityScale];
-    const __int128 magnitude = product < 0 ? -product : product;
-    __int128 cents = magnitude / p;
-    if ((magnitude % p) * 2 >= p)
-        ++cents;
-    if (cents > std::numeric_limits<qint64>::max())
+    // Exact without a 128-bit type (not every compiler has one): with
+    // q = qh * 10^6 + ql and p = ph * 10^6 + pl, q * p / 10^6 is
+    // qh * p + ql * ph + ql * pl / 10^6, and only the last part is rounded.
+    const bool negative = (quantityMillionths < 0) != (priceCents < 0);
+    const quint64 q = quantityMillionths < 0 ? quint64(0) - quint64(quantityMillionths) : quint64(quantityMillionths);
+    const quint64 p = priceCents < 0 ? quint64(0) - quint64(priceCents) : quint64(priceCents);
+    constexpr quint64 kScale = quint64(kPow10[kQuantityScale]);
+    const quint64 qh = q / kScale, ql = q % kScale, ph = p / kScale, pl = p % kScale;
+    quint64 a = 0, b = 0, cents = 0;
+    if (qMulOverflow(qh, p, &a) || qMulOverflow(ql, ph, &b) || qAddOverflow(a, b, &cents))
         return std::nullopt;
-    return product < 0 ? -qint64(cents) : qint64(cents);
+    const quint64 low = ql * pl; // both below 10^6
+    if (qAddOverflow(cents, low / kScale + ((low % kScale) * 2 >= kScale ? 1 : 0), &cents) ||
+        cents > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return negative ? -qint64(cents) : qint64(cents);
 }
 
 QString numberText(const QString &counter, qint64 number)
@@ -167,45 +185,61 @@ QString timeText(const QDateTime &time)
            QString::number(minutes % 60).rightJustified(2, u'0');
 }
 
-QByteArray canonicalText(const StoredDocument &d)
+void appendHeader(QByteArray &out, QByteArrayView previousHash, const HeaderView &h)
 {
-    QByteArray out;
-    out.reserve(256 + 96 * d.lines.size());
-    appendEscaped(out, d.id);
-    appendEscaped(out, d.counter);
-    appendNumber(out, d.number);
-    appendEscaped(out, d.kind);
-    appendEscaped(out, d.time);
-    appendNumber(out, d.cashier);
-    appendEscaped(out, d.cashierName);
-    appendAmount(out, d.totalCents, 2);
-    appendEscaped(out, d.payment);
-    appendAmount(out, d.receivedCents, 2);
-    appendAmount(out, d.changeCents, 2);
-    appendAmount(out, d.commissionMills, 3);
-    appendEscaped(out, d.basisId);
-    appendNumber(out, d.lines.size());
-    for (const StoredLine &l : d.lines) {
-        appendNumber(out, l.line);
-        appendEscaped(out, l.name);
-        appendEscaped(out, l.maker);
-        appendAmount(out, l.priceCents, 2);
-        appendEscaped(out, l.quantity);
-        appendAmount(out, l.costCents, 2);
-    }
-    return out;
+    out.append(previousHash.data(), previousHash.size());
+    out.append('\n');
+    appendEscaped(out, h.id);
+    appendEscaped(out, h.counter);
+    appendNumber(out, h.number);
+    appendEscaped(out, h.kind);
+    appendEscaped(out, h.time);
+    appendNumber(out, h.cashier);
+    appendEscaped(out, h.cashierName);
+    appendAmount(out, h.totalCents, 2);
+    appendEscaped(out, h.payment);
+    appendAmount(out, h.receivedCents, 2);
+    appendAmount(out, h.changeCents, 2);
+    appendAmount(out, h.commissionMills, 3);
+    appendEscaped(out, h.basisId);
+}
+
+void appendLine(QByteArray &out, const LineView &l)
+{
+    appendNumber(out, l.line);
+    appendEscaped(out, l.name);
+    appendEscaped(out, l.maker);
+    appendAmount(out, l.priceCents, 2);
+    appendScaled(out, l.quantityMillionths, kQuantityScale, true);
+    out.append('\n');
+    appendAmount(out, l.costCents, 2);
 }
 
 void appendHashInput(QByteArray &out, const StoredDocument &d)
 {
-    out += d.previousHash;
-    out += '\n';
-    out += canonicalText(d);
+    HeaderView h;
+    h.id = d.id;
+    h.counter = d.counter;
+    h.number = d.number;
+    h.kind = d.kind;
+    h.time = d.time;
+    h.cashier = d.cashier;
+    h.cashierName = d.cashierName;
+    h.totalCents = d.totalCents;
+    h.payment = d.payment;
+    h.receivedCents = d.receivedCents;
+    h.changeCents = d.changeCents;
+    h.commissionMills = d.commissionMills;
+    h.basisId = d.basisId;
+    appendHeader(out, d.previousHash, h);
+    for (const StoredLine &l : d.lines)
+        appendLine(out, {l.line, l.name, l.maker, l.priceCents, parseQuantity(l.quantity).value_or(0), l.costCents});
 }
 
 QByteArray documentHash(const StoredDocument &d)
 {
     QByteArray input;
+    input.reserve(512);
     appendHashInput(input, d);
     return QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex();
 }
@@ -296,80 +330,17 @@ QString documentQuery(const QString &where, const QString &order)
         .arg(kDocumentColumns, where, order);
 }
 
-// One document being read from the joined rows.
-struct Reading
+QByteArrayView viewOf(const Statement &st, int column)
 {
-    qint64 code = 0;
-    StoredDocument doc;
-    QByteArray hash;
-    bool damaged = false; // a value no recorder writes
-    bool hasBasis = false;
-};
-
-void readHeader(const Statement &st, Reading &r)
-{
-    r = Reading();
-    r.code = st.columnInt64(cCode);
-    StoredDocument &d = r.doc;
-    d.id = bytesOf(st, cId);
-    d.counter = bytesOf(st, cCounter);
-    d.kind = bytesOf(st, cKind);
-    d.time = bytesOf(st, cTime);
-    d.cashierName = bytesOf(st, cCashierName);
-    d.payment = bytesOf(st, cPayment);
-    d.basisId = bytesOf(st, cBasisId);
-    d.previousHash = bytesOf(st, cPreviousHash);
-    r.hash = bytesOf(st, cHash);
-    r.hasBasis = st.columnKind(cBasis) != CellKind::Null;
-    const auto number = integerOf(st, cNumber);
-    const auto cashier = integerOf(st, cCashier);
-    const auto total = unitsOf(st, cTotal, 2);
-    const auto received = unitsOf(st, cReceived, 2);
-    const auto change = unitsOf(st, cChange, 2);
-    const auto commission = unitsOf(st, cCommission, 3);
-    r.damaged = !number || !cashier || !total || !received || !change || !commission ||
-                (r.hasBasis && st.columnKind(cBasisId) == CellKind::Null);
-    d.number = number.value_or(0);
-    d.cashier = cashier.value_or(0);
-    d.totalCents = total.value_or(0);
-    d.receivedCents = received.value_or(0);
-    d.changeCents = change.value_or(0);
-    d.commissionMills = commission.value_or(0);
+    int n = 0;
+    const char *p = st.columnUtf8(column, &n);
+    return p ? QByteArrayView(p, n) : QByteArrayView();
 }
 
-void readLine(const Statement &st, Reading &r)
+void copyTo(QByteArray &to, QByteArrayView from)
 {
-    if (st.columnKind(cLine) == CellKind::Null)
-        return;
-    StoredLine l;
-    const auto line = integerOf(st, cLine);
-    const auto price = unitsOf(st, cPrice, 2);
-    const auto cost = unitsOf(st, cCost, 2);
-    const QByteArray quantity = bytesOf(st, cQuantity);
-    const auto q = parseQuantity(quantity);
-    if (!line || !price || !cost || !q)
-        r.damaged = true;
-    l.line = line.value_or(0);
-    l.name = bytesOf(st, cName);
-    l.maker = bytesOf(st, cMaker);
-    l.priceCents = price.value_or(0);
-    l.quantity = q ? quantityText(*q) : quantity;
-    l.costCents = cost.value_or(0);
-    r.doc.lines.append(l);
-}
-
-// What no longer matches in a document read whole; empty when all does.
-QString fault(const Reading &r, const QByteArray &previousHash)
-{
-    const StoredDocument &d = r.doc;
-    if (d.previousHash != previousHash)
-        return QStringLiteral("не на своём месте в цепочке: его «Хеш_пред» не равен «Хеш» предыдущего документа "
-                              "этой кассы");
-    if (r.damaged)
-        return QStringLiteral("в записи значения, которых программа не пишет: запись изменена");
-    if (documentHash(d) != r.hash)
-        return QStringLiteral("запись или её строки изменены: «Хеш» не совпадает с содержимым");
-    return {};
+    to.resize(0); // keeps the allocation for the next document
+    to.append(from.data(), from.size());
 }
 
 } // namespace
@@ -378,57 +349,111 @@ VerifyResult verify(Connection &db)
 {
     VerifyResult result;
     Statement st(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")));
-    Reading current;
-    bool have = false;
+    // The document being read from the joined rows, its hashed text built
+    // as they come; buffers reused from one document to the next.
+    QByteArray input, storedHash, storedPrevious, docCounter;
+    input.reserve(4096);
+    qint64 code = 0, number = 0;
+    bool have = false, damaged = false;
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+
     QByteArray counter;
+    bool anyCounter = false;
     qint64 expected = 1;
     QByteArray previous = zeroHash();
 
-    auto fail = [&](const QString &counterName, qint64 number, const QString &reason) {
+    auto fail = [&](qint64 n, const QString &reason) {
         result.ok = false;
-        result.document = numberText(counterName, number);
+        result.document = numberText(QString::fromUtf8(docCounter), n);
         result.reason = reason;
     };
     // Checks the document read so far; false once something failed.
     auto finish = [&]() -> bool {
-        const StoredDocument &d = current.doc;
-        const QString name = QString::fromUtf8(d.counter);
-        if (d.counter != counter) {
-            counter = d.counter;
+        if (!anyCounter || docCounter != counter) {
+            copyTo(counter, docCounter);
+            anyCounter = true;
             expected = 1;
             previous = zeroHash();
         }
-        if (d.number > expected) {
-            fail(name, expected,
-                 d.number == expected + 1 ? QStringLiteral("документа с этим номером нет: номер пропущен")
-                                          : QStringLiteral("документов с этим номером и до %1 нет: номера пропущены")
-                                                .arg(numberText(name, d.number - 1)));
+        if (number > expected) {
+            fail(expected, number == expected + 1
+                               ? QStringLiteral("документа с этим номером нет: номер пропущен")
+                               : QStringLiteral("документов с этим номером и до %1 нет: номера пропущены")
+                                     .arg(numberText(QString::fromUtf8(docCounter), number - 1)));
             return false;
         }
-        if (d.number < expected) {
-            fail(name, d.number, QStringLiteral("номер повторяется или не по порядку"));
+        if (number < expected) {
+            fail(number, QStringLiteral("номер повторяется или не по порядку"));
             return false;
         }
-        const QString reason = fault(current, previous);
-        if (!reason.isEmpty()) {
-            fail(name, d.number, reason);
+        if (storedPrevious != previous) {
+            fail(number, QStringLiteral("не на своём месте в цепочке: его «Хеш_пред» не равен «Хеш» предыдущего "
+                                        "документа этой кассы"));
+            return false;
+        }
+        if (damaged) {
+            fail(number, QStringLiteral("в записи значения, которых программа не пишет: запись изменена"));
+            return false;
+        }
+        sha.reset();
+        sha.addData(input);
+        if (sha.result().toHex() != storedHash) {
+            fail(number, QStringLiteral("запись или её строки изменены: «Хеш» не совпадает с содержимым"));
             return false;
         }
         ++result.checked;
         ++expected;
-        previous = current.hash;
+        copyTo(previous, storedHash);
         return true;
     };
 
     while (st.step()) {
-        const qint64 code = st.columnInt64(cCode);
-        if (!have || code != current.code) {
+        const qint64 rowCode = st.columnInt64(cCode);
+        if (!have || rowCode != code) {
             if (have && !finish())
                 return result;
-            readHeader(st, current);
             have = true;
+            code = rowCode;
+            const auto n = integerOf(st, cNumber);
+            const auto cashier = integerOf(st, cCashier);
+            const auto total = unitsOf(st, cTotal, 2);
+            const auto received = unitsOf(st, cReceived, 2);
+            const auto change = unitsOf(st, cChange, 2);
+            const auto commission = unitsOf(st, cCommission, 3);
+            const bool hasBasis = st.columnKind(cBasis) != CellKind::Null;
+            damaged = !n || !cashier || !total || !received || !change || !commission ||
+                      (hasBasis && st.columnKind(cBasisId) == CellKind::Null);
+            number = n.value_or(0);
+            copyTo(docCounter, viewOf(st, cCounter));
+            copyTo(storedHash, viewOf(st, cHash));
+            copyTo(storedPrevious, viewOf(st, cPreviousHash));
+            HeaderView h;
+            h.id = viewOf(st, cId);
+            h.counter = docCounter;
+            h.number = number;
+            h.kind = viewOf(st, cKind);
+            h.time = viewOf(st, cTime);
+            h.cashier = cashier.value_or(0);
+            h.cashierName = viewOf(st, cCashierName);
+            h.totalCents = total.value_or(0);
+            h.payment = viewOf(st, cPayment);
+            h.receivedCents = received.value_or(0);
+            h.changeCents = change.value_or(0);
+            h.commissionMills = commission.value_or(0);
+            h.basisId = viewOf(st, cBasisId);
+            input.resize(0);
+            appendHeader(input, storedPrevious, h);
         }
-        readLine(st, current);
+        if (st.columnKind(cLine) == CellKind::Null)
+            continue;
+        const auto line = integerOf(st, cLine);
+        const auto price = unitsOf(st, cPrice, 2);
+        const auto cost = unitsOf(st, cCost, 2);
+        const auto q = parseQuantity(viewOf(st, cQuantity));
+        if (!line || !price || !cost || !q)
+            damaged = true;
+        appendLine(input, {line.value_or(0), viewOf(st, cName), viewOf(st, cMaker), price.value_or(0), q.value_or(0),
+                           cost.value_or(0)});
     }
     if (have && !finish())
         return result;

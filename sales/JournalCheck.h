@@ -50,13 +50,37 @@ struct StoredDocument
 
 // 64 zeros: the previous hash of a counter's first document.
 QByteArray zeroHash();
-// The document without the previous hash: one field a line, each line ended
-// by LF; backslash, LF and CR inside a field are written \\, \n and \r.
-QByteArray canonicalText(const StoredDocument &document);
-// Lowercase hex SHA-256 over the previous hash, LF, then the canonical text.
-QByteArray documentHash(const StoredDocument &document);
-// Appends the same bytes documentHash() hashes (the benchmark writes them out).
+
+// The hashed text, written piece by piece in its one order: the previous
+// hash, then the header's fields, then each line's; one field a line, each
+// line ended by LF, backslash, LF and CR inside a field written \\, \n, \r.
+struct HeaderView
+{
+    QByteArrayView id, counter;
+    qint64 number = 0;
+    QByteArrayView kind, time;
+    qint64 cashier = 0;
+    QByteArrayView cashierName;
+    qint64 totalCents = 0;
+    QByteArrayView payment;
+    qint64 receivedCents = 0, changeCents = 0, commissionMills = 0;
+    QByteArrayView basisId;
+};
+struct LineView
+{
+    qint64 line = 0;
+    QByteArrayView name, maker;
+    qint64 priceCents = 0;
+    qint64 quantityMillionths = 0;
+    qint64 costCents = 0;
+};
+void appendHeader(QByteArray &out, QByteArrayView previousHash, const HeaderView &header);
+void appendLine(QByteArray &out, const LineView &line);
+
+// The same for a whole document: what documentHash() takes the hash over.
 void appendHashInput(QByteArray &out, const StoredDocument &document);
+// Lowercase hex SHA-256 over appendHashInput()'s bytes.
+QByteArray documentHash(const StoredDocument &document);
 
 // units / 10^scale as a plain decimal with a dot and exactly `scale`
 // decimals: (-1250, 2) -> "-12.50".

@@ -7,6 +7,7 @@
 #include "data/SqliteEngine.h"
 #include "sales/Journal.h"
 #include "sales/JournalCheck.h"
+#include "tools/dbtool/ServerTool.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -151,6 +152,25 @@ private Q_SLOTS:
         QCOMPARE(count(m_store, QStringLiteral("Строки_продаж")), qint64(lines.size()));
     }
 
+    // A cart longer than one statement takes: all lines, in order, and the
+    // one commission.
+    void longSaleRecordedWhole()
+    {
+        auto journal = m_store.open(QStringLiteral("К1"));
+        Lines lines;
+        for (int i = 0; i < 450; ++i)
+            lines.append({QStringLiteral("1"), 1 + i % 7});
+        const qint64 before = m_store.salaryMills(3);
+        const JournalReceipt r = journal->recordSale(draft(lines));
+        const JournalReceipt back = journal->receipt(r.code);
+        QCOMPARE(back.lines.size(), 450);
+        QCOMPARE(back.lines[449].line, 450);
+        QCOMPARE(back.lines[449].price.cents(), qint64(100 * (1 + 449 % 7)));
+        QCOMPARE(back.total.cents(), r.total.cents());
+        QCOMPARE(m_store.salaryMills(3) - before, r.total.cents());
+        QVERIFY(JournalCheck::verify(*m_store.journalConnection()).ok);
+    }
+
     // The hash is SHA-256 over the previous hash and the text the README
     // describes: rebuilt here by hand from the stored values.
     void hashIsTheDocumentedOne()
@@ -163,9 +183,31 @@ private Q_SLOTS:
         const JournalReceipt r = journal->recordSale(d);
         const QByteArray text = QByteArray(64, '0') + "\n" + r.id.toString(QUuid::WithoutBraces).toLatin1() +
                                 "\nК1\n1\nпродажа\n2026-12-21T19:40:05+05:00\n2\nDadad Dava\n300.00\nналичные\n"
-                                "500.00\n200.00\n30.000\n\n1\n1\nЭклер\\\\ «Особый»\\nновый\nСдобница\n200.00\n1.5\n"
+                                "500.00\n200.00\n30.000\n\n1\nЭклер\\\\ «Особый»\\nновый\nСдобница\n200.00\n1.5\n"
                                 "300.00\n";
         QCOMPARE(r.hash.toLatin1(), QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+    }
+
+    // The worked example of the README, whose hash sha256sum gave.
+    void readmeExampleHashes()
+    {
+        JournalCheck::StoredDocument d;
+        d.previousHash = JournalCheck::zeroHash();
+        d.id = "3f2c8a9e-5b1d-4c6e-9a7f-2d4e6b8c0a1f";
+        d.counter = "К1";
+        d.number = 1;
+        d.kind = "продажа";
+        d.time = "2026-12-21T19:40:05+05:00";
+        d.cashier = 3;
+        d.cashierName = "Иванов Сергей";
+        d.totalCents = 105000;
+        d.payment = "наличные";
+        d.receivedCents = 110000;
+        d.changeCents = 5000;
+        d.commissionMills = 105000;
+        d.lines = {{1, "Эклер шоколадный", "Сдобница", 45000, "2", 90000}, {2, "Чай", "Сдобница", 15000, "1", 15000}};
+        QCOMPARE(JournalCheck::documentHash(d),
+                 QByteArray("220aee03aa8cf382e32708f14b632832c94e90a97a4c56756d4d23b354abb4e2"));
     }
 
     void numbersPerCounterAndChain()
@@ -466,6 +508,40 @@ private Q_SLOTS:
         QVERIFY2(v.reason.contains(reason), qPrintable(v.reason));
         // К0 sorts first and is intact: its five were checked before.
         QCOMPARE(v.checked, qint64(5) + document.right(1).toInt() - 1);
+    }
+
+    // A server set up before the journal gets its two tables and nothing else changes.
+    void serverInitAddsTheJournal()
+    {
+        if (!server())
+            QSKIP("the server's schema");
+        m_store.exec(QStringLiteral("DROP TABLE \"Строки_продаж\", \"Продажи\""));
+        m_store.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 12.345 WHERE \"№\" = 2"));
+        const QString staff = m_store
+                                  .scalar(QStringLiteral("SELECT string_agg(\"Фамилия\" || \"Зарплата\", ',' "
+                                                         "ORDER BY \"№\") FROM \"Sotr\""))
+                                  .toString();
+        QCOMPARE(DbTool::serverInit(m_store.connectionString(), true), DbTool::ServerInit::Created);
+        QCOMPARE(
+            m_store
+                .scalar(QStringLiteral("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) "
+                                       "FROM pg_attribute WHERE attrelid = '\"Продажи\"'::regclass AND attnum > 0"))
+                .toString(),
+            QStringLiteral("bigint,uuid,text,bigint,text,text,integer,text,numeric(14,2),text,numeric(14,2),"
+                           "numeric(14,2),numeric(14,3),bigint,text,text"));
+        QCOMPARE(m_store
+                     .scalar(QStringLiteral("SELECT string_agg(\"Фамилия\" || \"Зарплата\", ',' ORDER BY \"№\") "
+                                            "FROM \"Sotr\""))
+                     .toString(),
+                 staff);
+        QCOMPARE(DbTool::serverInit(m_store.connectionString(), true), DbTool::ServerInit::AlreadyThere);
+        m_store.open(QStringLiteral("К1"))->recordSale(draft({{QStringLiteral("1"), 10}}));
+
+        // A journal table of another shape is refused, naming it; nothing changes.
+        m_store.exec(QStringLiteral("DROP TABLE \"Строки_продаж\""));
+        m_store.exec(QStringLiteral("CREATE TABLE \"Строки_продаж\" (\"Продажа\" bigint)"));
+        const QString err = errorOf([&] { DbTool::serverInit(m_store.connectionString(), false); });
+        QVERIFY2(err.contains(QStringLiteral("«Строки_продаж» уже есть, но с другими полями")), qPrintable(err));
     }
 
     void missingFileMadeEmptyOnce()
