@@ -243,12 +243,24 @@ void print(ReceiptSurface &s, const ReceiptContent &content, const std::function
             }
             ++curLine;
         }
-        if (!decorations.footer.isEmpty() && rows > 0) {
+        QStringList footer;
+        if (decorations.spellOutCutNames) {
+            // A name cut at its cell is printed in full under the table, so
+            // that nothing sold goes unnamed on paper.
+            const int cellWidth = l.aCols[1] - l.aCols[0] - 2 * l.padX;
+            for (int r = 0; r < rows; ++r) {
+                const QString &name = content.rows[r].caption;
+                if (s.textWidth(name) > cellWidth)
+                    footer.append(QStringLiteral("%1. %2").arg(r + 1).arg(name));
+            }
+        }
+        footer += decorations.footer;
+        if (!footer.isEmpty() && rows > 0) {
             // Half a line below the end of the rules, in the rows' font.
             const int left = l.aCols[0] + l.padX;
             const int width = l.aCols[l.iColumnCount] - l.padX - left;
             int y = l.TopMarg + (curLine + 1) * l.TekstHeight + l.TekstHeight / 2;
-            for (const QString &text : decorations.footer) {
+            for (const QString &text : std::as_const(footer)) {
                 for (const QString &line : wrapText(s, text, width)) {
                     if (y + l.TekstHeight > l.pHeight) {
                         s.newPage();

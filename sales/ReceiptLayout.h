@@ -90,6 +90,9 @@ struct Decorations
 {
     QString shop;
     QStringList footer;
+    // Names wider than their cell (cut there, as always) are also printed in
+    // full, numbered by their row, above the footer.
+    bool spellOutCutNames = false;
 };
 
 // One print run on the surface. Guards fail before the document begins; a

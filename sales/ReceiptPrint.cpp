@@ -208,7 +208,7 @@ void printJournal(ReceiptSurface &surface, const JournalReceipt &receipt, const 
     const QDateTime moment = receipt.time;
     print(
         surface, journalContent(receipt, columns), [moment] { return moment; },
-        Decorations{options.shop, footerLines(receipt, copy)});
+        Decorations{options.shop, footerLines(receipt, copy), true});
 }
 
 void printJournalReceipt(QPrinter *printer, const JournalReceipt &receipt, const QList<ReceiptColumn> &columns,

@@ -78,93 +78,78 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("sum");
 
-        QTest::newRow("2 x 150") << QStringList{"add|Баурсак|150|2"} << QStringList{"Баурсак|150 тг.|2 шт.|300 тг."}
-                                 << QStringList{"300"} << "Итог: 300 тг."
-                                 << "300";
+        QTest::newRow("2 x 150") << QStringList{u"add|Баурсак|150|2"_s}
+                                 << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s} << QStringList{u"300"_s}
+                                 << u"Итог: 300 тг."_s << u"300"_s;
         QTest::newRow("blanks kept in the cell")
-            << QStringList{"add|Баурсак|150| 2 "} << QStringList{"Баурсак|150 тг.| 2  шт.|300 тг."}
-            << QStringList{"300"} << "Итог: 300 тг."
-            << "300";
+            << QStringList{u"add|Баурсак|150| 2 "_s} << QStringList{u"Баурсак|150 тг.| 2  шт.|300 тг."_s}
+            << QStringList{u"300"_s} << u"Итог: 300 тг."_s << u"300"_s;
         QTest::newRow("1,5 x 75 exactly")
-            << QStringList{"add|Пирожное|75|1,5"} << QStringList{"Пирожное|75 тг.|1,5 шт.|112,5 тг."}
-            << QStringList{"112,5"} << "Итог: 112,5 тг."
-            << "112,5";
-        QTest::newRow("0,1 + 0,2 is 0,3") << QStringList{"add|Вода|0,1|1", "add|Сок|0,2|1"}
-                                          << QStringList{"Вода|0,1 тг.|1 шт.|0,1 тг.", "Сок|0,2 тг.|1 шт.|0,2 тг."}
-                                          << QStringList{"0,1", "0,2"} << "Итог: 0,3 тг."
-                                          << "0,3";
+            << QStringList{u"add|Пирожное|75|1,5"_s} << QStringList{u"Пирожное|75 тг.|1,5 шт.|112,5 тг."_s}
+            << QStringList{u"112,5"_s} << u"Итог: 112,5 тг."_s << u"112,5"_s;
+        QTest::newRow("0,1 + 0,2 is 0,3")
+            << QStringList{u"add|Вода|0,1|1"_s, u"add|Сок|0,2|1"_s}
+            << QStringList{u"Вода|0,1 тг.|1 шт.|0,1 тг."_s, u"Сок|0,2 тг.|1 шт.|0,2 тг."_s}
+            << QStringList{u"0,1"_s, u"0,2"_s} << u"Итог: 0,3 тг."_s << u"0,3"_s;
         QTest::newRow("negative quantity lowers the total")
-            << QStringList{"add|Баурсак|150|2", "add|Пирожное|75|-1"}
-            << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Пирожное|75 тг.|-1 шт.|-75 тг."}
-            << QStringList{"300", "-75"} << "Итог: 225 тг."
-            << "225";
+            << QStringList{u"add|Баурсак|150|2"_s, u"add|Пирожное|75|-1"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Пирожное|75 тг.|-1 шт.|-75 тг."_s}
+            << QStringList{u"300"_s, u"-75"_s} << u"Итог: 225 тг."_s << u"225"_s;
         QTest::newRow("same product twice, never merged")
-            << QStringList{"add|Баурсак|150|1", "add|Баурсак|150|1"}
-            << QStringList{"Баурсак|150 тг.|1 шт.|150 тг.", "Баурсак|150 тг.|1 шт.|150 тг."}
-            << QStringList{"150", "150"} << "Итог: 300 тг."
-            << "300";
-        QTest::newRow("blank quantity adds nothing")
-            << QStringList{"add|Баурсак|150|2", "add|Пирожное|75|  \t"} << QStringList{"Баурсак|150 тг.|2 шт.|300 тг."}
-            << QStringList{"300"} << "Итог: 300 тг."
-            << "300";
+            << QStringList{u"add|Баурсак|150|1"_s, u"add|Баурсак|150|1"_s}
+            << QStringList{u"Баурсак|150 тг.|1 шт.|150 тг."_s, u"Баурсак|150 тг.|1 шт.|150 тг."_s}
+            << QStringList{u"150"_s, u"150"_s} << u"Итог: 300 тг."_s << u"300"_s;
+        QTest::newRow("blank quantity adds nothing") << QStringList{u"add|Баурсак|150|2"_s, u"add|Пирожное|75|  \t"_s}
+                                                     << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s}
+                                                     << QStringList{u"300"_s} << u"Итог: 300 тг."_s << u"300"_s;
         QTest::newRow("total row shows the total and takes no cost line")
-            << QStringList{"add|Баурсак|150|2", "total"}
-            << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Итог: |----------|----------|300 тг."}
-            << QStringList{"300"} << "Итог: 300 тг."
-            << "300";
+            << QStringList{u"add|Баурсак|150|2"_s, u"total"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Итог: |----------|----------|300 тг."_s}
+            << QStringList{u"300"_s} << u"Итог: 300 тг."_s << u"300"_s;
         QTest::newRow("product after a total row")
-            << QStringList{"add|Баурсак|150|2", "total", "add|Пирожное|75|2"}
-            << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Итог: |----------|----------|300 тг.",
-                           "Пирожное|75 тг.|2 шт.|150 тг."}
-            << QStringList{"300", "150"} << "Итог: 450 тг."
-            << "450";
+            << QStringList{u"add|Баурсак|150|2"_s, u"total"_s, u"add|Пирожное|75|2"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Итог: |----------|----------|300 тг."_s,
+                           u"Пирожное|75 тг.|2 шт.|150 тг."_s}
+            << QStringList{u"300"_s, u"150"_s} << u"Итог: 450 тг."_s << u"450"_s;
         QTest::newRow("remove the middle product")
-            << QStringList{"add|Баурсак|150|2", "add|Пирожное|75|1,5", "add|Вода|0,1|1", "remove|1"}
-            << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Вода|0,1 тг.|1 шт.|0,1 тг."} << QStringList{"300", "0,1"}
-            << "Итог: 300,1 тг."
-            << "300,1";
+            << QStringList{u"add|Баурсак|150|2"_s, u"add|Пирожное|75|1,5"_s, u"add|Вода|0,1|1"_s, u"remove|1"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Вода|0,1 тг.|1 шт.|0,1 тг."_s}
+            << QStringList{u"300"_s, u"0,1"_s} << u"Итог: 300,1 тг."_s << u"300,1"_s;
         QTest::newRow("remove a total row: no cost line goes")
-            << QStringList{"add|Баурсак|150|2", "total", "add|Пирожное|75|2", "remove|1"}
-            << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Пирожное|75 тг.|2 шт.|150 тг."}
-            << QStringList{"300", "150"} << "Итог: 450 тг."
-            << "450";
+            << QStringList{u"add|Баурсак|150|2"_s, u"total"_s, u"add|Пирожное|75|2"_s, u"remove|1"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Пирожное|75 тг.|2 шт.|150 тг."_s}
+            << QStringList{u"300"_s, u"150"_s} << u"Итог: 450 тг."_s << u"450"_s;
         QTest::newRow("remove the product after a total row takes its own line")
-            << QStringList{"add|Баурсак|150|2", "total", "add|Пирожное|75|2", "remove|2"}
-            << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Итог: |----------|----------|300 тг."}
-            << QStringList{"300"} << "Итог: 300 тг."
-            << "300";
+            << QStringList{u"add|Баурсак|150|2"_s, u"total"_s, u"add|Пирожное|75|2"_s, u"remove|2"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Итог: |----------|----------|300 тг."_s}
+            << QStringList{u"300"_s} << u"Итог: 300 тг."_s << u"300"_s;
         QTest::newRow("remove the product before a total row")
-            << QStringList{"add|Баурсак|150|2", "add|Пирожное|75|2", "total", "remove|0"}
-            << QStringList{"Пирожное|75 тг.|2 шт.|150 тг.", "Итог: |----------|----------|450 тг."}
-            << QStringList{"150"} << "Итог: 150 тг."
-            << "150";
+            << QStringList{u"add|Баурсак|150|2"_s, u"add|Пирожное|75|2"_s, u"total"_s, u"remove|0"_s}
+            << QStringList{u"Пирожное|75 тг.|2 шт.|150 тг."_s, u"Итог: |----------|----------|450 тг."_s}
+            << QStringList{u"150"_s} << u"Итог: 150 тг."_s << u"150"_s;
         QTest::newRow("rows adding up to zero read as empty")
-            << QStringList{"add|Баурсак|150|1", "add|Баурсак|150|-1"}
-            << QStringList{"Баурсак|150 тг.|1 шт.|150 тг.", "Баурсак|150 тг.|-1 шт.|-150 тг."}
-            << QStringList{"150", "-150"} << "Итог: 0 тг."
-            << "0";
-        QTest::newRow("new purchase keeps the sum")
-            << QStringList{"add|Баурсак|150|2", "total", "clear"} << QStringList{} << QStringList{} << "Итог: 0 тг."
-            << "300";
+            << QStringList{u"add|Баурсак|150|1"_s, u"add|Баурсак|150|-1"_s}
+            << QStringList{u"Баурсак|150 тг.|1 шт.|150 тг."_s, u"Баурсак|150 тг.|-1 шт.|-150 тг."_s}
+            << QStringList{u"150"_s, u"-150"_s} << u"Итог: 0 тг."_s << u"0"_s;
+        QTest::newRow("new purchase keeps the sum") << QStringList{u"add|Баурсак|150|2"_s, u"total"_s, u"clear"_s}
+                                                    << QStringList{} << QStringList{} << u"Итог: 0 тг."_s << u"300"_s;
         QTest::newRow("after a new purchase the total row shows 0")
-            << QStringList{"add|Баурсак|150|2", "clear", "total"} << QStringList{"Итог: |----------|----------|0 тг."}
-            << QStringList{} << "Итог: 0 тг."
-            << "300";
-        QTest::newRow("recount after a new purchase")
-            << QStringList{"add|Баурсак|150|2", "clear", "recount"} << QStringList{} << QStringList{} << "Итог: 0 тг."
-            << "0";
+            << QStringList{u"add|Баурсак|150|2"_s, u"clear"_s, u"total"_s}
+            << QStringList{u"Итог: |----------|----------|0 тг."_s} << QStringList{} << u"Итог: 0 тг."_s << u"300"_s;
+        QTest::newRow("recount after a new purchase") << QStringList{u"add|Баурсак|150|2"_s, u"clear"_s, u"recount"_s}
+                                                      << QStringList{} << QStringList{} << u"Итог: 0 тг."_s << u"0"_s;
         // Only the total has to be within the range, whatever the order.
         QTest::newRow("partial sums beyond the range")
-            << QStringList{"add|Торт|6000000000000|1", "add|Торт|6000000000000|-1", "add|Торт|6000000000000|1"}
-            << QStringList{"Торт|6000000000000 тг.|1 шт.|6000000000000 тг.",
-                           "Торт|6000000000000 тг.|-1 шт.|-6000000000000 тг.",
-                           "Торт|6000000000000 тг.|1 шт.|6000000000000 тг."}
-            << QStringList{"6000000000000", "-6000000000000", "6000000000000"} << "Итог: 6000000000000 тг."
-            << "6000000000000";
-        QTest::newRow("beyond 32 bits") << QStringList{"add|Торт|6000000000000|1"}
-                                        << QStringList{"Торт|6000000000000 тг.|1 шт.|6000000000000 тг."}
-                                        << QStringList{"6000000000000"} << "Итог: 6000000000000 тг."
-                                        << "6000000000000";
+            << QStringList{u"add|Торт|6000000000000|1"_s, u"add|Торт|6000000000000|-1"_s, u"add|Торт|6000000000000|1"_s}
+            << QStringList{u"Торт|6000000000000 тг.|1 шт.|6000000000000 тг."_s,
+                           u"Торт|6000000000000 тг.|-1 шт.|-6000000000000 тг."_s,
+                           u"Торт|6000000000000 тг.|1 шт.|6000000000000 тг."_s}
+            << QStringList{u"6000000000000"_s, u"-6000000000000"_s, u"6000000000000"_s} << u"Итог: 6000000000000 тг."_s
+            << u"6000000000000"_s;
+        QTest::newRow("beyond 32 bits") << QStringList{u"add|Торт|6000000000000|1"_s}
+                                        << QStringList{u"Торт|6000000000000 тг.|1 шт.|6000000000000 тг."_s}
+                                        << QStringList{u"6000000000000"_s} << u"Итог: 6000000000000 тг."_s
+                                        << u"6000000000000"_s;
     }
     void steps()
     {
@@ -195,41 +180,37 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("message");
-        const QStringList one{"add|Баурсак|150|2"};
-        QTest::newRow("quantity no number") << one << "add|Пирожное|75|два"
-                                            << "'два' is not a valid floating point value";
-        QTest::newRow("full stop under a comma locale") << one << "add|Пирожное|75|1.5"
-                                                        << "'1.5' is not a valid floating point value";
-        QTest::newRow("empty price") << one << "add|Без цены||2"
-                                     << "'' is not a valid floating point value";
-        QTest::newRow("price no number") << one << "add|Странный|сто|2"
-                                         << "'сто' is not a valid floating point value";
+        const QStringList one{u"add|Баурсак|150|2"_s};
+        QTest::newRow("quantity no number")
+            << one << u"add|Пирожное|75|два"_s << u"'два' is not a valid floating point value"_s;
+        QTest::newRow("full stop under a comma locale")
+            << one << u"add|Пирожное|75|1.5"_s << u"'1.5' is not a valid floating point value"_s;
+        QTest::newRow("empty price") << one << u"add|Без цены||2"_s << u"'' is not a valid floating point value"_s;
+        QTest::newRow("price no number") << one << u"add|Странный|сто|2"_s
+                                         << u"'сто' is not a valid floating point value"_s;
         QTest::newRow("cost beyond the range")
-            << one << "add|Ювелирный торт|6000000000000|2"
-            << "Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она не может превышать "
-               "9999999999999,99 тг.";
+            << one << u"add|Ювелирный торт|6000000000000|2"_s
+            << u"Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она не может превышать "_s
+               u"9999999999999,99 тг."_s;
         QTest::newRow("total beyond the range")
-            << QStringList{"add|Ювелирный торт|6000000000000|1"} << "add|Ювелирный торт|6000000000000|1"
-            << "Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может превышать "
-               "9999999999999,99 тг.";
+            << QStringList{u"add|Ювелирный торт|6000000000000|1"_s} << u"add|Ювелирный торт|6000000000000|1"_s
+            << u"Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может превышать "_s
+               u"9999999999999,99 тг."_s;
         QTest::newRow("price beyond the range at quantity 0")
-            << one << "add|Алмаз|100000000000000|0"
-            << "Сумма «100000000000000» вне допустимого диапазона: по модулю она не может превышать "
-               "9999999999999,99 тг.";
+            << one << u"add|Алмаз|100000000000000|0"_s
+            << u"Сумма «100000000000000» вне допустимого диапазона: по модулю она не может превышать "_s
+               u"9999999999999,99 тг."_s;
         QTest::newRow("quantity of too many digits")
-            << one << "add|Воздух|0|1e40"
-            << "Число «1e40» слишком длинное: в нём может быть не больше 30 цифр.";
-        QTest::newRow("remove below the rows") << one << "remove|-1"
-                                               << "no such row";
-        QTest::newRow("remove past the rows") << QStringList{"add|Баурсак|150|2", "total"} << "remove|2"
-                                              << "no such row";
-        QTest::newRow("remove from an empty cart") << QStringList{} << "remove|0"
-                                                   << "no such row";
+            << one << u"add|Воздух|0|1e40"_s << u"Число «1e40» слишком длинное: в нём может быть не больше 30 цифр."_s;
+        QTest::newRow("remove below the rows") << one << u"remove|-1"_s << u"no such row"_s;
+        QTest::newRow("remove past the rows")
+            << QStringList{u"add|Баурсак|150|2"_s, u"total"_s} << u"remove|2"_s << u"no such row"_s;
+        QTest::newRow("remove from an empty cart") << QStringList{} << u"remove|0"_s << u"no such row"_s;
         QTest::newRow("removal that takes the total beyond the range")
-            << QStringList{"add|Торт|6000000000000|-1", "add|Торт|6000000000000|1", "add|Торт|6000000000000|1"}
-            << "remove|0"
-            << "Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может превышать "
-               "9999999999999,99 тг.";
+            << QStringList{u"add|Торт|6000000000000|-1"_s, u"add|Торт|6000000000000|1"_s, u"add|Торт|6000000000000|1"_s}
+            << u"remove|0"_s
+            << u"Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может превышать "_s
+               u"9999999999999,99 тг."_s;
     }
     void refusals()
     {
@@ -250,29 +231,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("exact");
-        QTest::newRow("whole") << "2"
-                               << "2";
-        QTest::newRow("comma") << "1,5"
-                               << "1.5";
-        QTest::newRow("blanks and trailing zero") << " 1,50 "
-                                                  << "1.5";
-        QTest::newRow("exponent") << "2e3"
-                                  << "2000";
-        QTest::newRow("small") << "0,05"
-                               << "0.05";
-        QTest::newRow("negative") << "-0,5"
-                                  << "-0.5";
-        QTest::newRow("plus sign") << "+3"
-                                   << "3";
+        QTest::newRow("whole") << u"2"_s << u"2"_s;
+        QTest::newRow("comma") << u"1,5"_s << u"1.5"_s;
+        QTest::newRow("blanks and trailing zero") << u" 1,50 "_s << u"1.5"_s;
+        QTest::newRow("exponent") << u"2e3"_s << u"2000"_s;
+        QTest::newRow("small") << u"0,05"_s << u"0.05"_s;
+        QTest::newRow("negative") << u"-0,5"_s << u"-0.5"_s;
+        QTest::newRow("plus sign") << u"+3"_s << u"3"_s;
     }
     void receiptLines()
     {
         QFETCH(QString, typed);
         QFETCH(QString, exact);
         Cart cart;
-        QCOMPARE(step(cart, "add|Баурсак|150|1"), QString());
-        QCOMPARE(step(cart, "total"), QString());
-        QCOMPARE(step(cart, "add|Пирожное|75,25|" + typed), QString());
+        QCOMPARE(step(cart, u"add|Баурсак|150|1"_s), QString());
+        QCOMPARE(step(cart, u"total"_s), QString());
+        QCOMPARE(step(cart, u"add|Пирожное|75,25|"_s + typed), QString());
         const QList<ReceiptLine> lines = cart.receiptLines();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].line, 1);

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTreeWidget>
 
+using namespace Qt::StringLiterals;
+
 using Dialogs::Answer;
 using Dialogs::Button;
 using Dialogs::Kind;
@@ -105,7 +107,7 @@ private Q_SLOTS:
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
 
         const QList<Dialogs::Prompt> &prompts = f->script.prompts();
-        QCOMPARE(kinds(prompts), QStringList({"Payment", "Confirmation", "Information"}));
+        QCOMPARE(kinds(prompts), QStringList({u"Payment"_s, u"Confirmation"_s, u"Information"_s}));
         QCOMPARE(prompts[0].caption, QStringLiteral("Оплата"));
         QCOMPARE(prompts[0].text, QStringLiteral("К оплате: 300 тг."));
         QCOMPARE(prompts[0].value, QStringLiteral("300"));
@@ -163,21 +165,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("edit1");
         QTest::addColumn<double>("salary");
         QTest::addColumn<qint64>("tiyn");
-        QTest::newRow("300") << "Баурсак"
-                             << "2"
-                             << "30" << 41530.0 << qint64(30000);
-        QTest::newRow("125") << "Эклер"
-                             << "1"
-                             << "12,5" << 41512.5 << qint64(12500);
-        QTest::newRow("112,5") << "Пирожное"
-                               << "1,5"
-                               << "11,25" << 41511.25 << qint64(11250);
-        QTest::newRow("0,3") << "Вода"
-                             << "3"
-                             << "0,03" << 41500.03 << qint64(30);
-        QTest::newRow("fraction of a tiyn in the commission") << "Вода"
-                                                              << "1"
-                                                              << "0,01" << 41500.01 << qint64(10);
+        QTest::newRow("300") << u"Баурсак"_s << u"2"_s << u"30"_s << 41530.0 << qint64(30000);
+        QTest::newRow("125") << u"Эклер"_s << u"1"_s << u"12,5"_s << 41512.5 << qint64(12500);
+        QTest::newRow("112,5") << u"Пирожное"_s << u"1,5"_s << u"11,25"_s << 41511.25 << qint64(11250);
+        QTest::newRow("0,3") << u"Вода"_s << u"3"_s << u"0,03"_s << 41500.03 << qint64(30);
+        QTest::newRow("fraction of a tiyn in the commission")
+            << u"Вода"_s << u"1"_s << u"0,01"_s << 41500.01 << qint64(10);
     }
     void commissionIsATenthOfTheExactTotal()
     {
@@ -198,8 +191,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("quantities");
         QTest::newRow("nothing added") << QStringList{};
-        QTest::newRow("rows adding up to zero") << QStringList{"0", "0"};
-        QTest::newRow("plus and minus") << QStringList{"1", "-1"};
+        QTest::newRow("rows adding up to zero") << QStringList{u"0"_s, u"0"_s};
+        QTest::newRow("plus and minus") << QStringList{u"1"_s, u"-1"_s};
     }
     void emptyCart()
     {
@@ -208,7 +201,7 @@ private Q_SLOTS:
             f->add(QStringLiteral("Баурсак"), q);
         const QStringList before = f->rows();
         complete({kOk});
-        QCOMPARE(kinds(f->script.prompts()), QStringList{"Information"});
+        QCOMPARE(kinds(f->script.prompts()), QStringList{u"Information"_s});
         QCOMPARE(f->script.prompts()[0].text, QStringLiteral("Ваша корзина покупок пуста!"));
         QCOMPARE(f->script.prompts()[0].defaultButton, Button::Ok);
         QCOMPARE(f->rows(), before);
@@ -282,13 +275,14 @@ private Q_SLOTS:
     {
         f->add(QStringLiteral("Баурсак"), QStringLiteral("2"));
         complete({{Button::Cancel, {}}});
-        QCOMPARE(kinds(f->script.prompts()), QStringList{"Payment"});
+        QCOMPARE(kinds(f->script.prompts()), QStringList{u"Payment"_s});
         checkNothingRecorded({kRow300, kTotalRow300});
 
         const QString pdf = QFileInfo(QStringLiteral("receipt.pdf")).absoluteFilePath();
         complete({kCash, kYes, {Button::Ok, pdf}, kOk});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
-        QCOMPARE(kinds(f->script.prompts()), QStringList({"Payment", "Confirmation", "Print", "Information"}));
+        QCOMPARE(kinds(f->script.prompts()),
+                 QStringList({u"Payment"_s, u"Confirmation"_s, u"Print"_s, u"Information"_s}));
         const QString text = pdfText(pdf);
         QCOMPARE(text.count(QStringLiteral("Итог:")), 1);
         QVERIFY2(text.contains(QStringLiteral("Баурсак")), qPrintable(text));
@@ -307,10 +301,11 @@ private Q_SLOTS:
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
         const QString text = pdfText(pdf);
         const QString number = QStringLiteral("Товарный чек № %1-000001").arg(counterName());
-        for (const QString &cell : QStringList{"Наименование", "Цена", "Количество", "Стоимость", "Баурсак", "150 тг.",
-                                               "2 шт.", "300 тг.", "Пирожное", "75 тг.", "1,5 шт.", "112,5 тг.",
-                                               "Итог:", "----------", "412,5 тг.", "Дата и время покупки:", number,
-                                               "Кассир: Нурланова Айгерим", "Наличными: 1000 тг., сдача 587,5 тг."})
+        for (const QString &cell :
+             QStringList{u"Наименование"_s, u"Цена"_s, u"Количество"_s, u"Стоимость"_s, u"Баурсак"_s, u"150 тг."_s,
+                         u"2 шт."_s, u"300 тг."_s, u"Пирожное"_s, u"75 тг."_s, u"1,5 шт."_s, u"112,5 тг."_s, u"Итог:"_s,
+                         u"----------"_s, u"412,5 тг."_s, u"Дата и время покупки:"_s, number,
+                         u"Кассир: Нурланова Айгерим"_s, u"Наличными: 1000 тг., сдача 587,5 тг."_s})
             QVERIFY2(text.contains(cell), qPrintable(QStringLiteral("%1 missing in:\n%2").arg(cell, text)));
         QVERIFY(!text.contains(QStringLiteral("Копия")));
         QCOMPARE(text.count(u'\f'), 1); // one page
@@ -340,7 +335,8 @@ private Q_SLOTS:
         f->add(QStringLiteral("Баурсак"), QStringLiteral("2"));
         complete({kCash, kYes, {Button::Cancel, {}}, kOk});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
-        QCOMPARE(kinds(f->script.prompts()), QStringList({"Payment", "Confirmation", "Print", "Information"}));
+        QCOMPARE(kinds(f->script.prompts()),
+                 QStringList({u"Payment"_s, u"Confirmation"_s, u"Print"_s, u"Information"_s}));
         QCOMPARE(f->script.prompts()[3].text, QStringLiteral("Спасибо за покупку!"));
         QVERIFY(f->rows().isEmpty());
         QCOMPARE(f->salary(4), 41530.0);
@@ -357,7 +353,7 @@ private Q_SLOTS:
             QVERIFY(lock.held());
             complete({kCash, kOk});
             QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
-            QCOMPARE(kinds(f->script.prompts()), QStringList({"Payment", "Error"}));
+            QCOMPARE(kinds(f->script.prompts()), QStringList({u"Payment"_s, u"Error"_s}));
             QVERIFY2(f->script.prompts()[1].text.startsWith(kNoRecord), qPrintable(f->script.prompts()[1].text));
             QVERIFY2(f->script.prompts()[1].text.contains(QStringLiteral("Покупка осталась открытой")),
                      qPrintable(f->script.prompts()[1].text));
@@ -378,14 +374,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sabotage");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("commission cannot be credited") << "ALTER TABLE Sotr RENAME COLUMN Зарплата TO Оклад"
-                                                       << "Зарплата";
-        QTest::newRow("nobody logged in") << ""
-                                          << "не выбран сотрудник";
-        QTest::newRow("key of no staff record") << "key 99"
-                                                << "Сотрудника с № 99 нет";
-        QTest::newRow("a row of negative quantity") << "negative row"
-                                                    << "«-1» в строке 2";
+        QTest::newRow("commission cannot be credited")
+            << u"ALTER TABLE Sotr RENAME COLUMN Зарплата TO Оклад"_s << u"Зарплата"_s;
+        QTest::newRow("nobody logged in") << u""_s << u"не выбран сотрудник"_s;
+        QTest::newRow("key of no staff record") << u"key 99"_s << u"Сотрудника с № 99 нет"_s;
+        QTest::newRow("a row of negative quantity") << u"negative row"_s << u"«-1» в строке 2"_s;
     }
     void refusedRecord()
     {
@@ -403,7 +396,7 @@ private Q_SLOTS:
             RawSql::exec(QStringLiteral("sotr.mdb"), sabotage);
         complete({kCash, kOk});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
-        QCOMPARE(kinds(f->script.prompts()), QStringList({"Payment", "Error"}));
+        QCOMPARE(kinds(f->script.prompts()), QStringList({u"Payment"_s, u"Error"_s}));
         const QString error = f->script.prompts()[1].text;
         QVERIFY2(error.startsWith(kNoRecord), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
@@ -425,8 +418,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("zeroColumns");
         QTest::addColumn<QString>("message");
-        QTest::newRow("printer cannot start") << false << "Не удалось начать печать чека";
-        QTest::newRow("columns of no width") << true << "Чек не напечатан";
+        QTest::newRow("printer cannot start") << false << u"Не удалось начать печать чека"_s;
+        QTest::newRow("columns of no width") << true << u"Чек не напечатан"_s;
     }
     void printerFailureAfterTheRecord()
     {
@@ -441,7 +434,8 @@ private Q_SLOTS:
                 .absoluteFilePath();
         complete({kCash, kYes, {Button::Ok, pdf}, kOk, kOk});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
-        QCOMPARE(kinds(f->script.prompts()), QStringList({"Payment", "Confirmation", "Print", "Error", "Information"}));
+        QCOMPARE(kinds(f->script.prompts()),
+                 QStringList({u"Payment"_s, u"Confirmation"_s, u"Print"_s, u"Error"_s, u"Information"_s}));
         const QString error = f->script.prompts()[3].text;
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("Продажа записана (чек № %1-000001)").arg(counterName())),
@@ -525,7 +519,7 @@ private Q_SLOTS:
         app.script().push(kOk);
         Form3->SpeedButton2->click();
         QVERIFY2(!app.script().unexpected(), qPrintable(app.script().report()));
-        QCOMPARE(kinds(app.script().prompts()), QStringList({"Payment", "Error"}));
+        QCOMPARE(kinds(app.script().prompts()), QStringList({u"Payment"_s, u"Error"_s}));
         const QString error = app.script().prompts()[1].text;
         QVERIFY2(
             error.startsWith(QStringLiteral("Продажа не записана, комиссия не начислена: журнал продаж не открыт.")),
@@ -550,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(app.started());
         QVERIFY2(!app.script().unexpected(), qPrintable(app.script().report()));
         const QList<Dialogs::Prompt> said = app.script().prompts();
-        QCOMPARE(kinds(said), QStringList{"Information"});
+        QCOMPARE(kinds(said), QStringList{u"Information"_s});
         QVERIFY2(said[0].text.contains(QStringLiteral("prodazhi.mdb")) && said[0].text.contains(QStringLiteral("пуст")),
                  qPrintable(said[0].text));
         QVERIFY(QFile::exists(app.dir().file(QStringLiteral("prodazhi.mdb"))));

@@ -599,6 +599,24 @@ private slots:
         QVERIFY(s.calls.contains("textOut 721 1049 [Копия] 11"));
     }
 
+    // A name cut at its cell on A4 is also printed in full under the table,
+    // numbered by its row, before the receipt's own lines.
+    void journalOnA4SpellsOutCutNames()
+    {
+        JournalReceipt r = sale();
+        r.lines[1].name = kLongName;
+        RecordingSurface s;
+        Receipt::printJournal(s, r, kColumns, false, Receipt::PrintOptions{});
+        // Still cut at the cell in the table: 108 characters of 22 in 905.
+        QVERIFY(s.calls.contains("textRect 721 527 1626 643 at 721 527 [" + kLongName + "] 11"));
+        const int spelled = int(s.calls.indexOf("textOut 721 933 [2. " + kLongName + "] 11"));
+        QVERIFY2(spelled > 0, qPrintable(s.calls.join('\n')));
+        QCOMPARE(s.calls[spelled + 1], QStringLiteral("textOut 721 1049 [Товарный чек № К1-000042] 11"));
+        // Names that fit are not repeated.
+        QCOMPARE(s.calls.filter("Баурсак").size(), 1);
+        QCOMPARE(s.callsStartingWith("textOut 721 ").size(), 5);
+    }
+
     // A footer that does not fit under the last row goes on a new page.
     void journalFooterOnANewPage()
     {
@@ -737,7 +755,7 @@ private slots:
     {
         QTest::addColumn<QString>("paper");
         QTest::addColumn<bool>("copy");
-        QTest::addColumn<bool>("nameInFull");
+        QTest::addColumn<bool>("roll");
         QTest::newRow("A4") << "A4" << false << false;
         QTest::newRow("A4 copy") << "A4" << true << false;
         QTest::newRow("80 mm") << "80mm" << false << true;
@@ -747,7 +765,7 @@ private slots:
     {
         QFETCH(QString, paper);
         QFETCH(bool, copy);
-        QFETCH(bool, nameInFull);
+        QFETCH(bool, roll);
         writeSettings(paper, QStringLiteral("Сдобница на Абая"));
         TestSupport::WorkDir work;
         const QString file = work.file("receipt.pdf");
@@ -763,13 +781,15 @@ private slots:
                          "Кассир: Иванов Сергей", "Наличными: 500 тг., сдача 87,5 тг.", "Баурсак", "412,5 тг."})
             QVERIFY2(text.contains(expected), qPrintable(QString("%1 missing in:\n%2").arg(expected, text)));
         QCOMPARE(text.contains("Копия"), copy);
-        QCOMPARE(text.contains(kLongName), nameInFull);
+        // In full: wrapped on the roll, spelled out under the table on A4.
+        QVERIFY2(text.contains(kLongName), qPrintable(text));
+        QCOMPARE(text.contains("2. " + kLongName), !roll);
 
         const QString info = run("pdfinfo", {file});
         const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(info);
         QVERIFY2(size.hasMatch(), qPrintable(info));
         const double widthMm = size.captured(1).toDouble() * 25.4 / 72;
-        if (nameInFull) {
+        if (roll) {
             QVERIFY2(qAbs(widthMm - 80) < 0.5, qPrintable(info));
             QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
         } else {

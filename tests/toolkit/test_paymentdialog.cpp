@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using Dialogs::Answer;
 using Dialogs::Button;
 using Dialogs::Kind;
@@ -50,30 +52,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("answers");
         QTest::addColumn<QString>("result"); // "cash <received> <change>", "card <received>" or "none"
         QTest::addColumn<QStringList>("warnings");
-        QTest::newRow("prefilled total, Enter") << QStringList{"cash"} << "cash 10520 0" << QStringList{};
-        QTest::newRow("more than the total") << QStringList{"cash 11000"} << "cash 11000 480" << QStringList{};
-        QTest::newRow("with tiyn") << QStringList{"cash 10520,5"} << "cash 10520,5 0,5" << QStringList{};
-        QTest::newRow("blanks around") << QStringList{"cash  20000 "} << "cash 20000 9480" << QStringList{};
-        QTest::newRow("card ignores the box") << QStringList{"card абв"} << "card 10520" << QStringList{};
-        QTest::newRow("cancel") << QStringList{"cancel"} << "none" << QStringList{};
-        QTest::newRow("closed") << QStringList{"closed"} << "none" << QStringList{};
+        QTest::newRow("prefilled total, Enter") << QStringList{u"cash"_s} << u"cash 10520 0"_s << QStringList{};
+        QTest::newRow("more than the total") << QStringList{u"cash 11000"_s} << u"cash 11000 480"_s << QStringList{};
+        QTest::newRow("with tiyn") << QStringList{u"cash 10520,5"_s} << u"cash 10520,5 0,5"_s << QStringList{};
+        QTest::newRow("blanks around") << QStringList{u"cash  20000 "_s} << u"cash 20000 9480"_s << QStringList{};
+        QTest::newRow("card ignores the box") << QStringList{u"card абв"_s} << u"card 10520"_s << QStringList{};
+        QTest::newRow("cancel") << QStringList{u"cancel"_s} << u"none"_s << QStringList{};
+        QTest::newRow("closed") << QStringList{u"closed"_s} << u"none"_s << QStringList{};
         QTest::newRow("no amount, then enough")
-            << QStringList{"cash абв", "cash 11000"} << "cash 11000 480"
-            << QStringList{"«абв» — не сумма денег. Введите в поле «Получено» сумму цифрами, например 10520."};
+            << QStringList{u"cash абв"_s, u"cash 11000"_s} << u"cash 11000 480"_s
+            << QStringList{u"«абв» — не сумма денег. Введите в поле «Получено» сумму цифрами, например 10520."_s};
         QTest::newRow("too little, then cancel")
-            << QStringList{"cash 10000", "cancel"} << "none"
-            << QStringList{"Получено 10000 тг. — меньше, чем к оплате (10520 тг.). Введите полученную сумму или "
-                           "выберите оплату картой."};
+            << QStringList{u"cash 10000"_s, u"cancel"_s} << u"none"_s
+            << QStringList{u"Получено 10000 тг. — меньше, чем к оплате (10520 тг.). Введите полученную сумму или "_s
+                           u"выберите оплату картой."_s};
         QTest::newRow("emptied, then card")
-            << QStringList{"cash ''", "card"} << "card 10520"
-            << QStringList{"Введите в поле «Получено» сумму, полученную от покупателя (не меньше 10520 тг.)."};
+            << QStringList{u"cash ''"_s, u"card"_s} << u"card 10520"_s
+            << QStringList{u"Введите в поле «Получено» сумму, полученную от покупателя (не меньше 10520 тг.)."_s};
         QTest::newRow("full stop is no amount here, twice")
-            << QStringList{"cash 11000.5", "cash", "cash 11000"} << "cash 11000 480"
-            << QStringList{"«11000.5» — не сумма денег. Введите в поле «Получено» сумму цифрами, например 10520.",
-                           "«11000.5» — не сумма денег. Введите в поле «Получено» сумму цифрами, например 10520."};
-        QTest::newRow("negative") << QStringList{"cash -10520", "cancel"} << "none"
-                                  << QStringList{"Получено -10520 тг. — меньше, чем к оплате (10520 тг.). Введите "
-                                                 "полученную сумму или выберите оплату картой."};
+            << QStringList{u"cash 11000.5"_s, u"cash"_s, u"cash 11000"_s} << u"cash 11000 480"_s
+            << QStringList{u"«11000.5» — не сумма денег. Введите в поле «Получено» сумму цифрами, например 10520."_s,
+                           u"«11000.5» — не сумма денег. Введите в поле «Получено» сумму цифрами, например 10520."_s};
+        QTest::newRow("negative") << QStringList{u"cash -10520"_s, u"cancel"_s} << u"none"_s
+                                  << QStringList{u"Получено -10520 тг. — меньше, чем к оплате (10520 тг.). Введите "_s
+                                                 u"полученную сумму или выберите оплату картой."_s};
     }
     void scripted()
     {
@@ -126,20 +128,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("received");
         QTest::addColumn<QString>("change");
-        QTest::newRow("exact") << "10520"
-                               << "Сдача: 0 тг.";
-        QTest::newRow("more") << "11000"
-                              << "Сдача: 480 тг.";
-        QTest::newRow("tiyn") << "10600,25"
-                              << "Сдача: 80,25 тг.";
-        QTest::newRow("too little") << "10519,99"
-                                    << "Сдача: —";
-        QTest::newRow("no amount") << "11 000"
-                                   << "Сдача: —";
-        QTest::newRow("empty") << ""
-                               << "Сдача: —";
-        QTest::newRow("beyond the range") << "1e20"
-                                          << "Сдача: —";
+        QTest::newRow("exact") << u"10520"_s << u"Сдача: 0 тг."_s;
+        QTest::newRow("more") << u"11000"_s << u"Сдача: 480 тг."_s;
+        QTest::newRow("tiyn") << u"10600,25"_s << u"Сдача: 80,25 тг."_s;
+        QTest::newRow("too little") << u"10519,99"_s << u"Сдача: —"_s;
+        QTest::newRow("no amount") << u"11 000"_s << u"Сдача: —"_s;
+        QTest::newRow("empty") << u""_s << u"Сдача: —"_s;
+        QTest::newRow("beyond the range") << u"1e20"_s << u"Сдача: —"_s;
     }
     void changeText()
     {
@@ -203,10 +198,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("card");
-        QTest::newRow("Escape") << "escape" << int(QDialog::Rejected) << false;
-        QTest::newRow("Отмена") << "cancel" << int(QDialog::Rejected) << false;
-        QTest::newRow("window closed") << "close" << int(QDialog::Rejected) << false;
-        QTest::newRow("Картой with no amount typed") << "card" << int(QDialog::Accepted) << true;
+        QTest::newRow("Escape") << u"escape"_s << int(QDialog::Rejected) << false;
+        QTest::newRow("Отмена") << u"cancel"_s << int(QDialog::Rejected) << false;
+        QTest::newRow("window closed") << u"close"_s << int(QDialog::Rejected) << false;
+        QTest::newRow("Картой with no amount typed") << u"card"_s << int(QDialog::Accepted) << true;
     }
     void realDialogWaysOut()
     {
