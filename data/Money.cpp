@@ -208,6 +208,42 @@ Money Money::product(const QString &quantity, const QString &price)
     return Money(cents);
 }
 
+QString Money::plainDecimal(const QString &text)
+{
+    const Decimal d = parseDecimal(text);
+    if (d.digits.isEmpty())
+        return QStringLiteral("0");
+    const qint64 length = d.digits.size();
+    // Digits written out: the significant ones, the zeros an exponent adds
+    // after them, or the zeros between the point and them.
+    const qint64 written = d.exponent >= 0 ? length + d.exponent : std::max(length, -d.exponent);
+    if (written > kMaxDecimalDigits)
+        throw AppError(QStringLiteral("Число %1 слишком длинное: в нём может быть не больше %2 цифр.")
+                           .arg(Quote::guillemets(text.trimmed()))
+                           .arg(kMaxDecimalDigits));
+    QByteArray out;
+    if (d.exponent >= 0) {
+        out = d.digits + QByteArray(d.exponent, '0');
+    } else {
+        const qint64 point = length + d.exponent; // digits before the point
+        QByteArray fraction;
+        if (point > 0) {
+            out = d.digits.left(point);
+            fraction = d.digits.mid(point);
+        } else {
+            out = "0";
+            fraction = QByteArray(-point, '0') + d.digits;
+        }
+        while (fraction.endsWith('0'))
+            fraction.chop(1);
+        if (!fraction.isEmpty())
+            out += '.' + fraction;
+    }
+    if (d.negative)
+        out.prepend('-');
+    return QString::fromLatin1(out);
+}
+
 Money Money::operator+(Money other) const
 {
     // Both are within the range, so the sum cannot overflow 64 bits.

@@ -51,6 +51,13 @@ public:
 
     static QString maxText();
 
+    // The exact value of number text as a plain decimal with a full stop, the
+    // form the journal keeps quantities in: " 1,5 " -> "1.5", "2e3" -> "2000",
+    // "-0,50" -> "-0.5". Text that is no number throws the conversion error; a
+    // value that takes more than kMaxDecimalDigits digits throws AppError.
+    static constexpr int kMaxDecimalDigits = 30;
+    static QString plainDecimal(const QString &text);
+
 private:
     explicit Money(qint64 cents) : m_cents(cents) {}
     qint64 m_cents = 0;

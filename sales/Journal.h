@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -125,11 +126,23 @@ public:
     // Every counter that has a document in the journal, sorted.
     QStringList counters();
 
+    // Where the time of a new document comes from; the system clock unless
+    // set (tests and benchmarks record on chosen days).
+    void setClock(std::function<QDateTime()> clock);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
 
 // This workstation's name in the journal: the setting counter/name, else the
-// host name, at most 16 characters either way.
+// host name, at most 16 characters either way. A blank setting counts as
+// none; a longer one, or one with control characters, is refused with
+// AppError rather than cut (two cut names could meet); a longer host name is
+// cut, and a machine without one is «Касса».
 QString counterName();
+
+namespace JournalNames {
+inline constexpr char kCounterKey[] = "counter/name";
+inline constexpr int kCounterMaxLength = 16;
+} // namespace JournalNames

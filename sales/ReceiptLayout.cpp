@@ -79,20 +79,69 @@ Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QL
     return l;
 }
 
-QString dateTimeLine(const QDateTime &moment)
+QString momentText(const QDateTime &moment)
 {
     const QLocale locale;
     // The long time format without the time zone, as a counter receipt shows it.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
-    return kDatePrefix + locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(moment.time(), timeFormat.trimmed());
+}
+
+QString dateTimeLine(const QDateTime &moment)
+{
+    return kDatePrefix + momentText(moment);
+}
+
+QStringList wrapText(ReceiptSurface &s, const QString &text, int width)
+{
+    QStringList lines;
+    QString line;
+    const auto fits = [&](const QString &candidate) { return s.textWidth(candidate) <= width; };
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+        line.clear();
+        if (fits(word)) {
+            line = word;
+            continue;
+        }
+        // A word wider than the whole line: broken where it must be, never
+        // between the halves of a surrogate pair.
+        qsizetype i = 0;
+        while (i < word.size()) {
+            qsizetype take = 0;
+            qsizetype next = 0;
+            while (i + next < word.size()) {
+                next += word[i + next].isHighSurrogate() && i + next + 1 < word.size() ? 2 : 1;
+                if (take > 0 && !fits(word.mid(i, next)))
+                    break;
+                take = next;
+            }
+            const QString piece = word.mid(i, take);
+            i += take;
+            if (i < word.size())
+                lines.append(piece);
+            else
+                line = piece;
+        }
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
 }
 
 namespace {
 
 void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content, int curItem,
-               const std::function<QDateTime()> &now)
+               const std::function<QDateTime()> &now, const QString &shop)
 {
     const int rows = int(content.rows.size());
 
@@ -124,6 +173,15 @@ void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content
     s.setFontSize(11);
     s.setFontStyle(ReceiptSurface::FontStyle::Regular);
     s.textOut(tmpPos, l.dateTop, dateTimeLine(now()));
+
+    // The shop's name takes the free left part of the date line, so nothing
+    // else on the page moves.
+    if (!shop.isEmpty()) {
+        s.setFontStyle(ReceiptSurface::FontStyle::Bold);
+        const CellRect rect{l.aCols[0], l.dateTop, tmpPos - l.padX, l.dateTop + l.TekstHeight};
+        s.textRect(rect, l.aCols[0], l.dateTop, shop);
+        s.setFontStyle(ReceiptSurface::FontStyle::Regular);
+    }
 }
 
 } // namespace
@@ -151,6 +209,12 @@ Layout prepareLayout(ReceiptSurface &s, const ReceiptContent &content)
 
 void print(ReceiptSurface &s, const ReceiptContent &content, const std::function<QDateTime()> &now)
 {
+    print(s, content, now, Decorations{});
+}
+
+void print(ReceiptSurface &s, const ReceiptContent &content, const std::function<QDateTime()> &now,
+           const Decorations &decorations)
+{
     s.setDocumentTitle(kDocumentTitle);
     s.setCopies(1);
     const Layout l = prepareLayout(s, content);
@@ -164,7 +228,7 @@ void print(ReceiptSurface &s, const ReceiptContent &content, const std::function
                 if (curLine > l.LinesOnPage)
                     s.newPage();
                 curLine = 1;
-                startPage(s, l, content, curItem, now);
+                startPage(s, l, content, curItem, now, decorations.shop);
             }
             const ReceiptRow &row = content.rows[curItem];
             CellRect cell;
@@ -178,6 +242,34 @@ void print(ReceiptSurface &s, const ReceiptContent &content, const std::function
                 s.textRect(cell, cell.left, cell.top, curStr);
             }
             ++curLine;
+        }
+        QStringList footer;
+        if (decorations.spellOutCutNames) {
+            // A name cut at its cell is printed in full under the table, so
+            // that nothing sold goes unnamed on paper.
+            const int cellWidth = l.aCols[1] - l.aCols[0] - 2 * l.padX;
+            for (int r = 0; r < rows; ++r) {
+                const QString &name = content.rows[r].caption;
+                if (s.textWidth(name) > cellWidth)
+                    footer.append(QStringLiteral("%1. %2").arg(r + 1).arg(name));
+            }
+        }
+        footer += decorations.footer;
+        if (!footer.isEmpty() && rows > 0) {
+            // Half a line below the end of the rules, in the rows' font.
+            const int left = l.aCols[0] + l.padX;
+            const int width = l.aCols[l.iColumnCount] - l.padX - left;
+            int y = l.TopMarg + (curLine + 1) * l.TekstHeight + l.TekstHeight / 2;
+            for (const QString &text : std::as_const(footer)) {
+                for (const QString &line : wrapText(s, text, width)) {
+                    if (y + l.TekstHeight > l.pHeight) {
+                        s.newPage();
+                        y = l.TopMarg;
+                    }
+                    s.textOut(left, y, line);
+                    y += l.TekstHeight;
+                }
+            }
         }
         s.endDocument();
     } catch (...) {

@@ -73,14 +73,35 @@ Layout computeLayout(int pWidth, int pHeight, int offsetX, int offsetY, const QL
 // computeLayout does.
 Layout prepareLayout(ReceiptSurface &surface, const ReceiptContent &content);
 
-// "Дата и время покупки: " + short date + " " + long time of the locale.
+// Short date + " " + long time of the locale, without the time zone.
+QString momentText(const QDateTime &moment);
+// "Дата и время покупки: " + momentText.
 QString dateTimeLine(const QDateTime &moment);
+
+// The text as lines no wider than width in the surface's current font: broken
+// between words, and inside a word only when the word alone is wider. Nothing
+// is dropped; a line holds at least one character.
+QStringList wrapText(ReceiptSurface &surface, const QString &text, int width);
+
+// What a recorded document adds to the table: the shop's name at the left of
+// the date line, and lines under the table (wrapped to its width, on a new
+// page when the last one has no room left).
+struct Decorations
+{
+    QString shop;
+    QStringList footer;
+    // Names wider than their cell (cut there, as always) are also printed in
+    // full, numbered by their row, above the footer.
+    bool spellOutCutNames = false;
+};
 
 // One print run on the surface. Guards fail before the document begins; a
 // failure after it begins aborts the document; either way the AppError goes on
 // to the caller.
 void print(ReceiptSurface &surface, const ReceiptContent &content,
            const std::function<QDateTime()> &now = &QDateTime::currentDateTime);
+void print(ReceiptSurface &surface, const ReceiptContent &content, const std::function<QDateTime()> &now,
+           const Decorations &decorations);
 
 // The real thing: QPainter on the printer chosen in the print dialog.
 void printOn(QPrinter *printer, const ReceiptContent &content);

@@ -38,6 +38,19 @@ void PrinterSurface::setPortrait()
     m_printer->setPageOrientation(QPageLayout::Portrait);
 }
 
+void PrinterSurface::setPaperSize(double widthMm, double heightMm, double marginMm)
+{
+    const QPageSize size(QSizeF(widthMm, heightMm), QPageSize::Millimeter, QStringLiteral("Чек %1 мм").arg(widthMm),
+                         QPageSize::ExactMatch);
+    m_printer->setPageSize(size);
+    m_printer->setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter);
+}
+
+int PrinterSurface::resolution() const
+{
+    return m_printer->resolution();
+}
+
 int PrinterSurface::pageWidth() const
 {
     return m_printer->pageLayout().paintRectPixels(m_printer->resolution()).width();

@@ -38,6 +38,10 @@ public:
     virtual void setDocumentTitle(const QString &title) = 0;
     virtual void setCopies(int copies) = 0;
     virtual void setPortrait() = 0;
+    // Paper of a size of its own (a roll), in millimetres, with the same
+    // margin on every side.
+    virtual void setPaperSize(double widthMm, double heightMm, double marginMm) = 0;
+    virtual int resolution() const = 0; // device pixels per inch
 
     // Printable area and its offset from the paper's corner.
     virtual int pageWidth() const = 0;
@@ -81,6 +85,8 @@ public:
     void setDocumentTitle(const QString &title) override;
     void setCopies(int copies) override;
     void setPortrait() override;
+    void setPaperSize(double widthMm, double heightMm, double marginMm) override;
+    int resolution() const override;
 
     int pageWidth() const override;
     int pageHeight() const override;

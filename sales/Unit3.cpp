@@ -6,6 +6,9 @@
 #include "data/NumberText.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
+#include "sales/Journal.h"
+#include "sales/JournalWindow.h"
+#include "sales/ReceiptPrint.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
 #include "staff/Unit8.h"
@@ -29,12 +32,7 @@ TForm3 *Form3 = nullptr;
 
 namespace {
 
-const QString kPriceSuffix = QStringLiteral(" тг.");
-const QString kQuantitySuffix = QStringLiteral(" шт.");
-const QString kTotalCaption = QStringLiteral("Итог: ");
-const QString kTotalDashes = QStringLiteral("----------");
-// Marks the total rows, which have no cost line.
-constexpr int kTotalRowRole = Qt::UserRole + 1;
+const QString kCommissionStatement = QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + :amount WHERE № = :key");
 
 // The cart's grid lines between cells.
 class GridLinesDelegate : public QStyledItemDelegate
@@ -121,6 +119,9 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     connectCommand(SpeedButton3, &QAbstractButton::clicked, this, &TForm3::SpeedButton3Click);
     connectCommand(SpeedButton4, &QAbstractButton::clicked, this, &TForm3::SpeedButton4Click);
     connectCommand(SpeedButton5, &QAbstractButton::clicked, this, &TForm3::SpeedButton5Click);
+    // «Чеки»: this counter's documents, their copies and returns.
+    connect(SpeedButton6, &QAbstractButton::clicked, this,
+            [this] { runCommand([this] { JournalWindow::open(this); }); });
     runCommand([this] { FormCreate(); });
 }
 
@@ -136,6 +137,29 @@ void TForm3::FormCreate()
 {
     applyRoundedShape();
     SpeedButton4->hide();
+    // A journal that cannot be opened now is said at the first sale, which it
+    // refuses; at start-up a missing staff file is said once, by the start-up.
+    try {
+        openJournal();
+    } catch (const AppError &) {
+        m_journal.reset();
+    }
+}
+
+void TForm3::openJournal()
+{
+    m_journal = std::make_unique<SalesJournal>(counterName());
+    if (m_journal->madeEmptyFile())
+        Dialogs::information(QStringLiteral("Журнал продаж (файл %1) не был найден, поэтому создан новый, пустой. "
+                                            "Продажи с этой кассы будут записываться в него.")
+                                 .arg(JournalNames::kFile));
+}
+
+SalesJournal &TForm3::journal()
+{
+    if (!m_journal)
+        openJournal();
+    return *m_journal;
 }
 
 void TForm3::formShow()
@@ -196,29 +220,24 @@ void TForm3::SpeedButton1Click()
 
 QStringList TForm3::costLines() const
 {
-    const QString text = Memo1->toPlainText();
-    if (text.isEmpty())
-        return {};
-    return text.split(QLatin1Char('\n'));
+    return cart.costLines();
 }
 
-void TForm3::setCostLines(const QStringList &costs)
+QTreeWidgetItem *TForm3::appendRow(const CartRow &row)
 {
-    Memo1->setPlainText(costs.join(QLatin1Char('\n')));
-}
-
-QTreeWidgetItem *TForm3::appendRow(const QString &caption, const QStringList &subItems)
-{
-    auto *row = new QTreeWidgetItem(QStringList{caption} + subItems);
+    auto *item = new QTreeWidgetItem(row.cells());
     for (int column = 1; column < sListView1->columnCount(); ++column)
-        row->setTextAlignment(column, Qt::AlignHCenter | Qt::AlignVCenter);
-    sListView1->addTopLevelItem(row);
-    return row;
+        item->setTextAlignment(column, Qt::AlignHCenter | Qt::AlignVCenter);
+    sListView1->addTopLevelItem(item);
+    return item;
 }
 
-void TForm3::setTotalText(const QString &text)
+void TForm3::showTotals()
 {
-    sLabelFX2->setText(text);
+    Memo1->setPlainText(cart.costLines().join(QLatin1Char('\n')));
+    sum = cart.sum();
+    summa = cart.summa();
+    sLabelFX2->setText(cart.totalText());
     sLabelFX2->adjustSize();
 }
 
@@ -231,45 +250,28 @@ void TForm3::DBGrid1DblClick()
     // An empty assortment has no current record: its name and price read empty.
     const bool onRecord = ADOQuery1->isActive() && ADOQuery1->currentRow() >= 0;
     const QString name = onRecord ? ADOQuery1->fieldText(Schema::kNamePosition) : QString();
+    const QString maker = onRecord ? ADOQuery1->fieldText(Schema::kMaker) : QString();
     const QString price = onRecord ? ADOQuery1->fieldText(Schema::kPricePosition) : QString();
     if (onRecord && trimBlanks(price).isEmpty())
         throw AppError(QStringLiteral("У товара %1 не указана цена, поэтому его нельзя добавить в покупку. Цену "
                                       "задаёт администратор в разделе «Продукция».")
                            .arg(Quote::guillemets(name)));
 
-    // Everything is checked before the row is appended, so a quantity or price
-    // that is no number, or an amount beyond the range, leaves the cart and its
-    // cost lines exactly as they were.
-    const Money cost = Money::product(m, price);
-    const QStringList costs = costLines();
-    // The total with this row, summed before anything changes: a total beyond
-    // the range throws here. It is the recount of the new cost list.
-    const Money totalWithRow =
-        std::accumulate(costs.cbegin(), costs.cend(), cost,
-                        [](Money total, const QString &line) { return total + Money::parse(line); });
-
-    const QString e = cost.toText();
-    Item = appendRow(name, {price + kPriceSuffix, m + kQuantitySuffix, e + kPriceSuffix});
-    setCostLines(costs + QStringList{e});
-    showTotal(totalWithRow);
+    // The model checks everything before it appends: a refusal leaves the
+    // cart and its cost lines exactly as they were.
+    const int row = cart.addProduct(name, maker, price, m);
+    if (row < 0)
+        return;
+    Item = appendRow(cart.row(row));
+    showTotals();
     SpeedButton4->hide();
 }
 
 void TForm3::SpeedButton3Click()
 {
-    sum = Money();
-    const QStringList costs = costLines();
-    const int count = int(costs.size());
-    for (i = 0; i < count; ++i)
-        sum += Money::parse(costs[i]);
-    showTotal(sum);
-}
-
-void TForm3::showTotal(Money total)
-{
-    sum = total;
-    setTotalText(QStringLiteral("Итог: ") + sum.toText() + kPriceSuffix);
-    summa = sum.toText();
+    cart.recount();
+    i = int(cart.costLines().size());
+    showTotals();
 }
 
 void TForm3::SpeedButton4Click()
@@ -279,24 +281,14 @@ void TForm3::SpeedButton4Click()
         Dialogs::information(QStringLiteral("Выберите товар, который хотите удалить из корзины!"));
         return;
     }
-    QTreeWidgetItem *row = selected.first();
-    const int k = sListView1->indexOfTopLevelItem(row);
-    // Total rows have no cost line, so the cost of row k is the line of the
-    // product rows before it; a total row takes no line with it.
-    if (!row->data(0, kTotalRowRole).toBool()) {
-        int line = 0;
-        for (int r = 0; r < k; ++r)
-            if (!sListView1->topLevelItem(r)->data(0, kTotalRowRole).toBool())
-                ++line;
-        QStringList costs = costLines();
-        if (line < costs.size()) {
-            costs.removeAt(line);
-            setCostLines(costs);
-        }
-    }
-    if (Item == row)
+    QTreeWidgetItem *item = selected.first();
+    const int k = sListView1->indexOfTopLevelItem(item);
+    // A total row takes no cost line with it; the model knows which is which.
+    if (!cart.removeRow(k))
+        return;
+    if (Item == item)
         Item = nullptr;
-    delete row;
+    delete item;
     DBGrid1->setFocus();
     SpeedButton3Click();
     SpeedButton4->hide();
@@ -304,113 +296,121 @@ void TForm3::SpeedButton4Click()
 
 void TForm3::SpeedButton5Click()
 {
+    cart.clear();
     sListView1->clear();
     Item = nullptr;
-    Memo1->clear();
-    summa = QStringLiteral("0");
-    setTotalText(kEmptyTotal);
+    showTotals();
+}
+
+QList<ReceiptColumn> TForm3::receiptColumns() const
+{
+    QList<ReceiptColumn> columns;
+    const QTreeWidgetItem *header = sListView1->headerItem();
+    for (int column = 0; column < sListView1->columnCount(); ++column)
+        columns.append(ReceiptColumn{header->text(column), sListView1->columnWidth(column)});
+    return columns;
 }
 
 ReceiptContent TForm3::receiptContent() const
 {
     ReceiptContent content;
-    const QTreeWidgetItem *header = sListView1->headerItem();
-    for (int column = 0; column < sListView1->columnCount(); ++column)
-        content.columns.append(ReceiptColumn{header->text(column), sListView1->columnWidth(column)});
-    for (int r = 0; r < sListView1->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem *row = sListView1->topLevelItem(r);
-        ReceiptRow printed{row->text(0), {}};
-        for (int column = 1; column < row->columnCount(); ++column)
-            printed.subItems.append(row->text(column));
-        content.rows.append(printed);
+    content.columns = receiptColumns();
+    for (const CartRow &row : cart.rows()) {
+        const QStringList cells = row.cells();
+        content.rows.append(ReceiptRow{cells.first(), cells.mid(1)});
     }
     return content;
 }
 
 void TForm3::SpeedButton2Click()
 {
-    if (sLabelFX2->text() == kEmptyTotal) {
+    if (cart.isEmpty()) {
         Dialogs::information(QStringLiteral("Ваша корзина покупок пуста!"));
         return;
     }
     SpeedButton4->hide();
-    Item = appendRow(kTotalCaption, {kTotalDashes, kTotalDashes, summa + kPriceSuffix});
-    Item->setData(0, kTotalRowRole, true);
+    Item = appendRow(cart.row(cart.appendTotal()));
 
-    if (Dialogs::confirm(QStringLiteral("Вы хотите распечатать чек?"), Dialogs::Button::Yes) == Dialogs::Button::Yes) {
-        // Cancelling the printer choice leaves the sale open, total row and all.
-        if (!Dialogs::print(PrintDialog1))
-            return;
-        Receipt::printOn(PrintDialog1, receiptContent());
-    }
-
-    SpeedButton5Click();
-    if (Dialogs::information(QStringLiteral("Спасибо за покупку!")) != Dialogs::Button::Ok)
+    // Unpaid, the sale stays open with its total row, as it does when it
+    // cannot be recorded.
+    const std::optional<Dialogs::PaymentChoice> paid = Dialogs::payment(cart.sum());
+    if (!paid)
         return;
 
-    const qint64 key = Form2->currentEmployeeKey();
-    lines = QString::number(key);
-    p = sum.tenthValue();
-    Edit1->setText(sum.tenthText());
-    creditCommission(key);
+    SaleDraft draft;
+    draft.lines = cart.receiptLines();
+    draft.total = cart.sum();
+    draft.payment = paid->method == Dialogs::PaymentMethod::Card ? Payment::Card : Payment::Cash;
+    draft.received = paid->received;
+    draft.cashier = Form2->currentEmployeeKey();
+    draft.cashierName = Form2->ComboBox1->currentText();
+
+    const QString stillOpen = QStringLiteral("\nПокупка осталась открытой: повторите «Завершить покупку».");
+    SalesJournal *sales = nullptr;
+    try {
+        sales = &journal();
+    } catch (const AppError &e) {
+        Dialogs::error(QStringLiteral("Продажа не записана, комиссия не начислена: журнал продаж не открыт. %1%2")
+                           .arg(e.message(), stillOpen));
+        return;
+    }
+    if (draft.cashier < 0) {
+        Dialogs::error(QStringLiteral("Продажа не записана, комиссия не начислена: не выбран сотрудник, вошедший в "
+                                      "программу.%1")
+                           .arg(stillOpen));
+        return;
+    }
+    JournalReceipt recorded;
+    try {
+        recorded = sales->recordSale(draft);
+    } catch (const AppError &e) {
+        // The journal says what failed and that nothing was recorded.
+        Dialogs::error(e.message() + stillOpen);
+        return;
+    }
+
+    lines = QString::number(draft.cashier);
+    p = cart.sum().tenthValue();
+    Edit1->setText(cart.sum().tenthText());
+    exp = kCommissionStatement;
+    reopenStaff();
+
+    if (Dialogs::confirm(QStringLiteral("Вы хотите распечатать чек?"), Dialogs::Button::Yes) == Dialogs::Button::Yes &&
+        Dialogs::print(PrintDialog1))
+        printReceipt(recorded);
+
+    SpeedButton5Click();
+    Dialogs::information(QStringLiteral("Спасибо за покупку!"));
 }
 
-// The commission goes to the logged-in employee's own record, found by its
-// key. The sale is complete whatever happens here, so a failure is reported
-// as such and the staff dataset is put back on the whole table, which the
-// login list, the staff screen and the return to the main menu rely on.
-void TForm3::creditCommission(qint64 key)
+// The sale is on record whatever the printer does: a failed receipt is said
+// and the sale goes on to its end, so that it is not recorded twice.
+void TForm3::printReceipt(const JournalReceipt &receipt)
+{
+    try {
+        Receipt::printJournalReceipt(PrintDialog1, receipt, receiptColumns(), false);
+    } catch (const AppError &e) {
+        Dialogs::error(QStringLiteral("%1\nПродажа записана (чек № %2); чек можно напечатать позже в разделе «Чеки».")
+                           .arg(e.message(), receipt.numberText()));
+    }
+}
+
+// The staff list again on the whole table with the new salary: the login
+// list, the staff screen and the return to the main menu rely on it.
+void TForm3::reopenStaff()
 {
     Dataset *staff = Form8->ADOQuery1;
-    const auto reopen = [staff] {
+    std::optional<ControlsDisabled> still(std::in_place, staff);
+    try {
         staff->close();
         staff->clearSql();
         staff->clearParameters();
         staff->setSql(Schema::kStaffReopenQuery);
         staff->open();
-    };
-    // Closed, updated and opened again: the staff grid and its photo catch up
-    // once, before any message.
-    std::optional<ControlsDisabled> still(std::in_place, staff);
-    bool credited = false;
-    QString reason;
-    try {
-        if (key < 0)
-            throw AppError(QStringLiteral("не выбран сотрудник, вошедший в программу"));
-        staff->close();
-        staff->clearSql();
-        exp = QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + :amount WHERE № = :key");
-        staff->setSql(exp);
-        staff->clearParameters();
-        // Exact to the digit: the server adds it as a decimal, the files as
-        // the same double as p.
-        staff->setParameter(QStringLiteral("amount"), QVariant::fromValue(sum.tenth()));
-        staff->setParameter(QStringLiteral("key"), key);
-        staff->execSql();
-        credited = true;
-        reopen();
-        return;
     } catch (const AppError &e) {
-        reason = e.message();
-    } catch (const std::exception &e) {
-        reason = QString::fromUtf8(e.what());
+        still.reset();
+        Dialogs::error(QStringLiteral("Продажа записана, комиссия %1 тг. начислена, но список сотрудников не удалось "
+                                      "открыть заново: %2")
+                           .arg(Edit1->text(), e.message()));
     }
-
-    QString restored;
-    if (!credited) {
-        try {
-            reopen();
-        } catch (const AppError &e) {
-            restored = QStringLiteral("\nСписок сотрудников не удалось открыть заново: %1").arg(e.message());
-        }
-    }
-    still.reset();
-    // Once the update is written the commission is credited: saying otherwise
-    // would invite crediting it twice by hand.
-    if (credited)
-        Dialogs::error(QStringLiteral("Комиссия %1 тг. начислена, но список сотрудников не удалось открыть заново: %2")
-                           .arg(Edit1->text(), reason));
-    else
-        Dialogs::error(QStringLiteral("Покупка завершена, но комиссия %1 тг. не начислена: %2%3")
-                           .arg(Edit1->text(), reason, restored));
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/GridHighlight.h"
 #include "data/Money.h"
+#include "sales/Cart.h"
 #include "sales/ReceiptLayout.h"
 #include "toolkit/Form.h"
 #include "ui_Unit3.h"
@@ -12,10 +13,13 @@
 class Dataset;
 class QPrinter;
 class QTreeWidgetItem;
+class SalesJournal;
+struct JournalReceipt;
 
 // The sales counter: the assortment on the left, the cart on the right, the
-// running total under it, and the completion of a purchase with the receipt
-// and the cashier's commission.
+// running total under it, and the completion of a purchase: payment, the sale
+// recorded in the journal with the cashier's commission, then the receipt.
+// The cart's bookkeeping is the Cart model; the window shows it.
 class TForm3 : public Form, public Ui::TForm3
 {
     Q_OBJECT
@@ -27,7 +31,10 @@ public:
     // The printer the print dialog sets up; it keeps the user's choice.
     QPrinter *PrintDialog1 = nullptr;
 
-    // Cart state, read by the receipt and the purchase completion.
+    // The cart itself; the list, the cost list, the label, sum and summa show it.
+    Cart cart;
+
+    // Cart state as the window shows it, kept in step with the model.
     QTreeWidgetItem *Item = nullptr;     // the row last appended
     int i = 0;                           // recount counter
     Money sum;                           // exact total of the last recount
@@ -51,25 +58,32 @@ public:
     // The cost list: one line per product row, in row order.
     QStringList costLines() const;
 
-    // The cart as the receipt prints it: the columns with their current widths
-    // and every row.
+    // The cart columns with their current widths, which set the proportions
+    // of a printed receipt (copies from the journal too).
+    QList<ReceiptColumn> receiptColumns() const;
+    // The cart as a table: those columns and every row of the model.
     ReceiptContent receiptContent() const;
 
-    static inline const QString kEmptyTotal = QStringLiteral("Итог: 0 тг.");
+    // This counter's journal, opened at creation (again here if that failed);
+    // throws AppError when it cannot be opened.
+    SalesJournal &journal();
+
+    static inline const QString kEmptyTotal = Cart::kEmptyTotal;
 
 protected:
     void formShow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void setCostLines(const QStringList &costs);
-    QTreeWidgetItem *appendRow(const QString &caption, const QStringList &subItems);
-    void setTotalText(const QString &text);
-    // The label, sum and summa for a total the cost list adds up to.
-    void showTotal(Money total);
-    void creditCommission(qint64 key);
+    QTreeWidgetItem *appendRow(const CartRow &row);
+    // The cost list, the label, sum and summa as the model has them.
+    void showTotals();
+    void openJournal();
+    void reopenStaff();
+    void printReceipt(const JournalReceipt &receipt);
 
     std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<SalesJournal> m_journal;
     HighlightSettings m_highlight;
 };
 

@@ -1,5 +1,9 @@
 #include "toolkit/Dialogs.h"
 
+#include "data/AppError.h"
+#include "data/Quote.h"
+#include "toolkit/PaymentDialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -38,6 +42,10 @@ QString captionFor(Kind kind)
         return QStringLiteral("Печать");
     case Kind::Exception:
         return kApplicationTitle;
+    case Kind::Quantities:
+        return {};
+    case Kind::Payment:
+        return kPaymentCaption;
     }
     return {};
 }
@@ -262,6 +270,84 @@ bool print(QPrinter *printer)
         return false;
     QPrintDialog dialog(printer, dialogParent());
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString paymentDueText(Money total)
+{
+    return QStringLiteral("К оплате: %1 тг.").arg(total.toText());
+}
+
+QString paymentRefusal(Money total, const QString &received, PaymentChoice *choice)
+{
+    const QString typed = received.trimmed();
+    if (typed.isEmpty())
+        return QStringLiteral("Введите в поле «Получено» сумму, полученную от покупателя (не меньше %1 тг.).")
+            .arg(total.toText());
+    Money amount;
+    try {
+        amount = Money::parse(typed);
+    } catch (const AppError &) {
+        return QStringLiteral("%1 — не сумма денег. Введите в поле «Получено» сумму цифрами, например %2.")
+            .arg(Quote::guillemets(typed), total.toText());
+    }
+    if (amount.cents() < total.cents())
+        return QStringLiteral("Получено %1 тг. — меньше, чем к оплате (%2 тг.). Введите полученную сумму "
+                              "или выберите оплату картой.")
+            .arg(amount.toText(), total.toText());
+    Money change;
+    try {
+        change = Money::fromCents(amount.cents() - total.cents());
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    if (choice) {
+        choice->method = PaymentMethod::Cash;
+        choice->received = amount;
+        choice->change = change;
+    }
+    return {};
+}
+
+QString paymentChangeText(Money total, const QString &received)
+{
+    PaymentChoice choice;
+    if (!paymentRefusal(total, received, &choice).isEmpty())
+        return QStringLiteral("Сдача: —");
+    return QStringLiteral("Сдача: %1 тг.").arg(choice.change.toText());
+}
+
+std::optional<PaymentChoice> payment(Money total)
+{
+    if (!g_script) {
+        PaymentDialog dialog(total, dialogParent());
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.choice();
+    }
+
+    Prompt p;
+    p.kind = Kind::Payment;
+    p.caption = kPaymentCaption;
+    p.text = paymentDueText(total);
+    p.buttons = {Button::Cash, Button::Card, Button::Cancel};
+    p.defaultButton = Button::Cash;
+    p.value = total.toText();
+    // The dialog stays until it is paid or left: each refusal asks again with
+    // what the cashier typed still in the box.
+    for (;;) {
+        const Answer a = g_script->answer(p);
+        if (a.button == Button::Card)
+            return PaymentChoice{PaymentMethod::Card, total, Money()};
+        if (a.button != Button::Cash)
+            return std::nullopt;
+        if (!a.text.isNull())
+            p.value = a.text;
+        PaymentChoice choice;
+        const QString refusal = paymentRefusal(total, p.value, &choice);
+        if (refusal.isEmpty())
+            return choice;
+        warning(refusal);
+    }
 }
 
 QWidget *dialogParent()

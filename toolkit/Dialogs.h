@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/Money.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class QMessageBox;
 class QPrinter;
@@ -14,8 +18,28 @@ class QWidget;
 // window (see tests/support/DialogScript.h).
 namespace Dialogs {
 
-enum class Kind { Error, Warning, Information, Confirmation, Input, OpenPicture, Print, Exception };
-enum class Button { None, Ok, Cancel, Yes, No, Closed /* the window was closed another way */ };
+enum class Kind {
+    Error,
+    Warning,
+    Information,
+    Confirmation,
+    Input,
+    OpenPicture,
+    Print,
+    Exception,
+    Payment,
+    Quantities
+};
+enum class Button {
+    None,
+    Ok,
+    Cancel,
+    Yes,
+    No,
+    Closed, // the window was closed another way
+    Cash,   // «Наличными» of the payment
+    Card,   // «Картой» of the payment
+};
 
 struct Prompt
 {
@@ -30,7 +54,10 @@ struct Prompt
 struct Answer
 {
     Button button = Button::Ok;
-    QString text; // input box: typed text; OpenPicture: chosen path; Print: output PDF path (optional)
+    // Input box: typed text; OpenPicture: chosen path; Print: output PDF path
+    // (optional); Payment: the text in «Получено» (a null text leaves the
+    // box as it was, an empty one empties it).
+    QString text;
 };
 
 class Script
@@ -65,6 +92,50 @@ QString qtFileFilter(const QString &filter);
 // Printer selection; false when cancelled. On success the printer is set up
 // as the user chose (a scripted answer may name a PDF file to print to).
 bool print(QPrinter *printer);
+
+// A table of rows, each asking one quantity (toolkit/QuantitiesDialog.cpp).
+struct QuantityRow
+{
+    QString caption; // what the row is
+    QString limit;   // how much there is, as shown
+    QString value;   // the default answer
+};
+struct QuantitiesRequest
+{
+    QString caption;
+    QString text;
+    QStringList headers; // the three columns: caption, limit, answer
+    QList<QuantityRow> rows;
+    // A refusal of the answers (shown as a warning; the dialog stays), or an
+    // empty text when they are accepted.
+    std::function<QString(const QStringList &)> check;
+};
+// The accepted answers, one per row; nullopt when cancelled or closed. A
+// script sees the rows as "caption: limit" lines after the text, the defaults
+// as the value (one per line), and answers with the texts one per line.
+std::optional<QStringList> quantities(const QuantitiesRequest &request);
+// The payment of a sale: «Оплата» with the amount due, the amount received
+// («Получено», prefilled with the total) and the change, and the buttons
+// «Наличными» (the default), «Картой» and «Отмена». A received text that is
+// no amount, or less than the total, is refused with a warning and asked
+// again. nullopt when cancelled, escaped or closed.
+enum class PaymentMethod { Cash, Card };
+struct PaymentChoice
+{
+    PaymentMethod method = PaymentMethod::Cash;
+    Money received; // the total for a card
+    Money change;
+};
+std::optional<PaymentChoice> payment(Money total);
+
+inline const QString kPaymentCaption = QStringLiteral("Оплата");
+// "К оплате: 10520 тг."
+QString paymentDueText(Money total);
+// "Сдача: 480 тг.", or "Сдача: —" while the received text is not enough.
+QString paymentChangeText(Money total, const QString &received);
+// Why a received text cannot pay the total in cash, or an empty text when it
+// can (then *choice holds the payment).
+QString paymentRefusal(Money total, const QString &received, PaymentChoice *choice);
 
 // The real box shown for a message prompt (caption, icon, buttons, default and
 // escape buttons); the caller owns it.

@@ -4,6 +4,7 @@
 #include "tools/dbtool/CommandLine.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
+#include "tools/dbtool/JournalTool.h"
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
@@ -27,6 +28,20 @@ struct Command
     std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)> run;
 };
 
+// The journal's subcommands parse their own options; this is what the list
+// of commands and the help say of it.
+const CommandSpec &journalSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("journal"),
+        QStringLiteral("verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]"),
+        QStringLiteral("проверить цепочку журнала продаж (verify) или выгрузить строки чеков в CSV (export)"),
+        {},
+        {},
+        0};
+    return spec;
+}
+
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
@@ -38,6 +53,7 @@ const QList<Command> &commands()
          }},
         {DbTool::serverInitSpec, DbTool::serverInitCommand},
         {DbTool::serverUploadSpec, DbTool::serverUploadCommand},
+        {journalSpec, DbTool::journalCommand},
     };
     return list;
 }

@@ -64,9 +64,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_dir->file("tovar.access.mdb")));
 
         // Starts normally on the new files; the plain-text password of № 1 lets Иванов in.
+        // The converted folder has no sales journal yet: it is made, and said once.
+        m_script->pushButton(Dialogs::Button::Ok);
         QVERIFY(Shell::createWindows());
         Form2->show();
         QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
+        QCOMPARE(m_script->prompts().size(), 3);
+        QVERIFY2(m_script->prompts()[2].text.contains(QStringLiteral("prodazhi.mdb")),
+                 qPrintable(m_script->prompts()[2].text));
         const int entry = Form2->ComboBox1->findText(QStringLiteral("Иванов Иван"));
         QVERIFY(entry >= 0);
         Form2->ComboBox1->setCurrentIndex(entry);

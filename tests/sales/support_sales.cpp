@@ -4,6 +4,7 @@
 #include "sales/Unit3.h"
 
 #include <QTreeWidget>
+#include <sqlite3.h>
 
 AppFixture::Options SalesFixture::withProducts(const QList<Product> &products)
 {
@@ -65,4 +66,31 @@ QStringList SalesFixture::rows() const
 double SalesFixture::salary(qint64 key)
 {
     return RawSql::scalar(m_app.dir().file("sotr.mdb"), "SELECT Зарплата FROM Sotr WHERE № = ?", {key}).toDouble();
+}
+
+QVariantList SalesFixture::receipts(const QString &column)
+{
+    return RawSql::query(m_app.dir().file(QStringLiteral("prodazhi.mdb")),
+                         QStringLiteral("SELECT \"%1\" FROM Продажи ORDER BY Номер").arg(column));
+}
+
+QVariantList SalesFixture::receiptLines(const QString &column)
+{
+    return RawSql::query(m_app.dir().file(QStringLiteral("prodazhi.mdb")),
+                         QStringLiteral("SELECT \"%1\" FROM Строки_продаж ORDER BY Продажа, Строка").arg(column));
+}
+
+WriteLock::WriteLock(const QString &file)
+{
+    if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return;
+    // A reserved lock: others may still read, no one else may write.
+    m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+WriteLock::~WriteLock()
+{
+    if (m_held)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
 }

@@ -7,6 +7,24 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3;
+
+// Another connection holding the write lock of a database file, as another
+// program in the middle of a change would, until it is destroyed.
+class WriteLock final
+{
+public:
+    explicit WriteLock(const QString &file);
+    ~WriteLock();
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
 // The application over fresh demo databases with the assortment replaced by
 // the given products, a cashier logged in and the sales window shown.
 class SalesFixture final
@@ -31,6 +49,10 @@ public:
     // The logged-in employee: one login entry carrying its staff key.
     void logInAs(const QString &name, qint64 key) { AppFixture::logInAs(name, key); }
     double salary(qint64 key);
+
+    // The journal beside the staff file: one value per receipt, in number order.
+    QVariantList receipts(const QString &column);
+    QVariantList receiptLines(const QString &column);
 
 private:
     static AppFixture::Options withProducts(const QList<Product> &products);

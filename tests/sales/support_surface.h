@@ -31,6 +31,16 @@ public:
     void setDocumentTitle(const QString &title) override { record("title " + title); }
     void setCopies(int copies) override { record(QStringLiteral("copies %1").arg(copies)); }
     void setPortrait() override { record("portrait"); }
+    void setPaperSize(double widthMm, double heightMm, double marginMm) override
+    {
+        // 600 dots an inch, as the recorded numbers assume.
+        const auto px = [](double mm) { return int(mm * 600 / 25.4 + 0.5); };
+        width = px(widthMm - 2 * marginMm);
+        height = px(heightMm - 2 * marginMm);
+        offsetX = offsetY = px(marginMm);
+        record(QStringLiteral("paper %1 x %2 mm, margin %3").arg(widthMm).arg(heightMm).arg(marginMm));
+    }
+    int resolution() const override { return 600; }
 
     int pageWidth() const override { return width; }
     int pageHeight() const override { return height; }

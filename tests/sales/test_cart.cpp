@@ -310,13 +310,12 @@ private Q_SLOTS:
         QCOMPARE(f->rows(), before);
     }
 
-    // A total row left in the cart (printing cancelled) has no cost line:
+    // A total row left in the cart (payment cancelled) has no cost line:
     // removing it, or a product after it, keeps the costs with their rows.
     void removingAroundALeftTotalRowKeepsCostsAligned()
     {
         f->add("Баурсак", "2");
-        f->script.pushButton(Button::Yes);           // print?
-        f->script.push({Button::Cancel, QString()}); // print dialog
+        f->script.push({Button::Cancel, QString()}); // the payment
         Form3->SpeedButton2->click();
         f->add("Пирожное", "2");
         QCOMPARE(f->rows().size(), 3);

@@ -3,6 +3,7 @@
 
 #include "data/AppError.h"
 #include "sales/ReceiptLayout.h"
+#include "sales/ReceiptPrint.h"
 #include "sales/ReceiptSurface.h"
 
 #include <QFontDatabase>
@@ -10,6 +11,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTimeZone>
 
 namespace {
 
@@ -55,6 +58,82 @@ Receipt::Layout layoutOn(QPrinter *printer, const ReceiptContent &content)
 {
     PrinterSurface s(printer);
     return Receipt::prepareLayout(s, content);
+}
+
+ReceiptLine line(int number, const QString &name, const QString &price, const QString &quantity, const QString &cost)
+{
+    ReceiptLine l;
+    l.line = number;
+    l.name = name;
+    l.maker = QStringLiteral("Сдобница");
+    l.price = Money::parse(price);
+    l.quantity = quantity;
+    l.cost = Money::parse(cost);
+    return l;
+}
+
+// Sale К1-000042: 2 x 150 and 1.5 x 75, 412,5 paid with 500 in cash.
+JournalReceipt sale()
+{
+    JournalReceipt r;
+    r.code = 42;
+    r.counter = QStringLiteral("К1");
+    r.number = 42;
+    r.time = QDateTime(QDate(2026, 12, 21), QTime(9, 5, 7), QTimeZone(6 * 3600));
+    r.cashier = 3;
+    r.cashierName = QStringLiteral("Иванов Сергей");
+    r.total = Money::parse(QStringLiteral("412,5"));
+    r.payment = Payment::Cash;
+    r.received = Money::parse(QStringLiteral("500"));
+    r.change = Money::parse(QStringLiteral("87,5"));
+    r.lines = {
+        line(1, QStringLiteral("Баурсак"), QStringLiteral("150"), QStringLiteral("2"), QStringLiteral("300")),
+        line(2, QStringLiteral("Пирожное"), QStringLiteral("75"), QStringLiteral("1.5"), QStringLiteral("112,5"))};
+    return r;
+}
+
+// Its return of the cakes, by card.
+JournalReceipt refund()
+{
+    JournalReceipt r = sale();
+    r.code = 43;
+    r.number = 43;
+    r.isReturn = true;
+    r.basis = 42;
+    r.payment = Payment::Card;
+    r.total = Money::parse(QStringLiteral("-112,5"));
+    r.received = r.total;
+    r.change = Money();
+    r.lines = {
+        line(2, QStringLiteral("Пирожное"), QStringLiteral("75"), QStringLiteral("1.5"), QStringLiteral("-112,5"))};
+    return r;
+}
+
+const QList<ReceiptColumn> kColumns{{QStringLiteral("Наименование"), 101},
+                                    {QStringLiteral("Цена"), 80},
+                                    {QStringLiteral("Количество"), 80},
+                                    {QStringLiteral("Стоимость"), 85}};
+
+const QString kLongName = QStringLiteral("Торт «Три шоколада» с малиновым конфитюром, фисташковым кремом и "
+                                         "карамельной крошкой ручной работы, 1,8 кг");
+
+void writeSettings(const QString &paper, const QString &shop)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Sdobnica"),
+                       QStringLiteral("sdobnica"));
+    settings.clear();
+    if (!paper.isNull())
+        settings.setValue(QStringLiteral("receipt/paper"), paper);
+    if (!shop.isNull())
+        settings.setValue(QStringLiteral("receipt/shop"), shop);
+    settings.sync();
+}
+
+// The text of a PDF with its line breaks and runs of blanks as single blanks.
+QString flatText(const QString &pdf)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")})
+        .simplified();
 }
 
 } // namespace
@@ -434,6 +513,303 @@ private Q_SLOTS:
         } catch (const AppError &e) {
             QVERIFY2(e.message().contains("Не удалось начать печать чека"), qPrintable(e.message()));
         }
+    }
+    void journalTable_data()
+    {
+        QTest::addColumn<bool>("isReturn");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("sale") << false
+                              << QStringList{"Баурсак|150 тг.|2 шт.|300 тг.", "Пирожное|75 тг.|1,5 шт.|112,5 тг.",
+                                             "Итог: |----------|----------|412,5 тг."};
+        QTest::newRow("return: what went back, without the minus")
+            << true << QStringList{"Пирожное|75 тг.|1,5 шт.|112,5 тг.", "Возврат: |----------|----------|112,5 тг."};
+    }
+    void journalTable()
+    {
+        QFETCH(bool, isReturn);
+        QFETCH(QStringList, rows);
+        const ReceiptContent c = Receipt::journalContent(isReturn ? refund() : sale(), kColumns);
+        QCOMPARE(c.columns.size(), 4);
+        QCOMPARE(c.columns[0].width, 101);
+        QStringList got;
+        for (const ReceiptRow &row : c.rows)
+            got << (QStringList{row.caption} + row.subItems).join('|');
+        QCOMPARE(got, rows);
+    }
+
+    void footer_data()
+    {
+        QTest::addColumn<int>("which"); // 0 cash sale, 1 card sale, 2 cash return, 3 card return
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("cash") << 0 << false
+                              << QStringList{"Товарный чек № К1-000042", "Время: 21.12.2026 09:05:07",
+                                             "Кассир: Иванов Сергей", "Наличными: 500 тг., сдача 87,5 тг."};
+        QTest::newRow("card, copy") << 1 << true
+                                    << QStringList{"Товарный чек № К1-000042", "Копия", "Время: 21.12.2026 09:05:07",
+                                                   "Кассир: Иванов Сергей", "Картой"};
+        QTest::newRow("return in cash") << 2 << false
+                                        << QStringList{"Чек возврата № К1-000043", "Время: 21.12.2026 09:05:07",
+                                                       "Кассир: Иванов Сергей", "Возвращено наличными: 112,5 тг."};
+        QTest::newRow("return to the card, copy")
+            << 3 << true
+            << QStringList{"Чек возврата № К1-000043", "Копия", "Время: 21.12.2026 09:05:07", "Кассир: Иванов Сергей",
+                           "Возвращено на карту: 112,5 тг."};
+    }
+    void footer()
+    {
+        QFETCH(int, which);
+        QFETCH(bool, copy);
+        QFETCH(QStringList, lines);
+        JournalReceipt r = which < 2 ? sale() : refund();
+        r.payment = which % 2 ? Payment::Card : Payment::Cash;
+        QCOMPARE(Receipt::footerLines(r, copy), lines);
+    }
+
+    // On A4 the table is the counter's own, call for call; the shop's name
+    // takes the left of the date line and the footer stands half a line
+    // below the rules.
+    void journalOnA4()
+    {
+        RecordingSurface plain;
+        const JournalReceipt r = sale();
+        const QDateTime moment = r.time;
+        Receipt::print(plain, Receipt::journalContent(r, kColumns), [moment] { return moment; });
+
+        RecordingSurface s;
+        Receipt::printJournal(s, r, kColumns, true,
+                              Receipt::PrintOptions{QStringLiteral("Сдобница на Абая"), Receipt::Paper::A4});
+        QStringList expected = plain.calls;
+        expected.removeLast(); // "end"
+        // After the date line (drawn at 2300: 41 characters of 16 at size 8 end at 2956).
+        const int date = int(expected.indexOf(QRegularExpression("^textOut 2300 83 .*")));
+        QVERIFY(date > 0);
+        expected.insert(date + 1, "bold");
+        expected.insert(date + 2, "textRect 676 83 2255 199 at 676 83 [Сдобница на Абая] 11b");
+        expected.insert(date + 3, "regular");
+        // Three rows: the rules end at 295 + 5 x 116 = 875; half a line below.
+        int y = 875 + 58;
+        for (const QString &text : Receipt::footerLines(r, true)) {
+            expected << QStringLiteral("textOut 721 %1 [%2] 11").arg(y).arg(text);
+            y += 116;
+        }
+        expected << "end";
+        QCOMPARE(s.calls, expected);
+        QVERIFY(s.calls.contains("textOut 721 933 [Товарный чек № К1-000042] 11"));
+        QVERIFY(s.calls.contains("textOut 721 1049 [Копия] 11"));
+    }
+
+    // A name cut at its cell on A4 is also printed in full under the table,
+    // numbered by its row, before the receipt's own lines.
+    void journalOnA4SpellsOutCutNames()
+    {
+        JournalReceipt r = sale();
+        r.lines[1].name = kLongName;
+        RecordingSurface s;
+        Receipt::printJournal(s, r, kColumns, false, Receipt::PrintOptions{});
+        // Still cut at the cell in the table: 108 characters of 22 in 905.
+        QVERIFY(s.calls.contains("textRect 721 527 1626 643 at 721 527 [" + kLongName + "] 11"));
+        const int spelled = int(s.calls.indexOf("textOut 721 933 [2. " + kLongName + "] 11"));
+        QVERIFY2(spelled > 0, qPrintable(s.calls.join('\n')));
+        QCOMPARE(s.calls[spelled + 1], QStringLiteral("textOut 721 1049 [Товарный чек № К1-000042] 11"));
+        // Names that fit are not repeated.
+        QCOMPARE(s.calls.filter("Баурсак").size(), 1);
+        QCOMPARE(s.callsStartingWith("textOut 721 ").size(), 5);
+    }
+
+    // A footer that does not fit under the last row goes on a new page.
+    void journalFooterOnANewPage()
+    {
+        JournalReceipt r = sale();
+        r.lines.clear();
+        // 51 lines and the total row fill the 52 lines of the page.
+        for (int i = 1; i <= 51; ++i)
+            r.lines.append(line(i, QStringLiteral("Торт %1").arg(i), "1", "1", "1"));
+        r.total = Money::parse("51");
+        RecordingSurface s;
+        Receipt::printJournal(s, r, kColumns, false, Receipt::PrintOptions{});
+        QCOMPARE(s.callsStartingWith("newPage").size(), 1);
+        const int page = int(s.calls.indexOf("newPage"));
+        // 295 + 54 x 116 + 58 = 6617 still holds one line of 116 in 6816.
+        QCOMPARE(s.calls[page - 1], QStringLiteral("textOut 721 6617 [Товарный чек № К1-000042] 11"));
+        QCOMPARE(s.calls[page + 1], QStringLiteral("textOut 721 295 [Время: 21.12.2026 09:05:07] 11"));
+        QCOMPARE(s.calls[page + 2], QStringLiteral("textOut 721 411 [Кассир: Иванов Сергей] 11"));
+        QCOMPARE(s.calls.last(), QStringLiteral("end"));
+    }
+
+    void wrapping_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("lines");
+        // Size 10: 20 pixels a character.
+        QTest::newRow("fits") << "Торт Наполеон" << 400 << QStringList{"Торт Наполеон"};
+        QTest::newRow("between words") << "Торт Наполеон с кремом" << 250
+                                       << QStringList{"Торт", "Наполеон с", "кремом"};
+        QTest::newRow("a word wider than the line")
+            << "Ааааааааааааааа Б" << 100 << QStringList{"Ааааа", "ааааа", "ааааа", "Б"};
+        QTest::newRow("blanks collapse") << "  Торт   с  кремом " << 1000 << QStringList{"Торт с кремом"};
+        QTest::newRow("narrower than one character") << "Торт" << 5 << QStringList{"Т", "о", "р", "т"};
+        QTest::newRow("empty") << "" << 100 << QStringList{""};
+    }
+    void wrapping()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QStringList, lines);
+        RecordingSurface s;
+        s.setFontSize(10);
+        QCOMPARE(Receipt::wrapText(s, text, width), lines);
+    }
+
+    // The roll: one column on paper as long as the receipt, every name in
+    // full on as many lines as it takes, nothing wider than the paper.
+    void journalOnTheRoll()
+    {
+        JournalReceipt r = sale();
+        r.lines[1].name = kLongName;
+        RecordingSurface s;
+        Receipt::printJournal(s, r, kColumns, false,
+                              Receipt::PrintOptions{QStringLiteral("Сдобница на Абая"), Receipt::Paper::Roll80mm});
+        const QStringList papers = s.callsStartingWith("paper ");
+        QCOMPARE(papers.size(), 2);
+        QCOMPARE(papers[0], QStringLiteral("paper 80 x 1000 mm, margin 4"));
+        const QRegularExpressionMatch m = QRegularExpression("^paper 80 x (\\d+) mm, margin 4$").match(papers[1]);
+        QVERIFY2(m.hasMatch(), qPrintable(papers[1]));
+        QVERIFY(s.callsStartingWith("newPage").isEmpty());
+
+        // 72 mm at 600 dpi; size 9: 18 pixels a character, 19 in bold.
+        QCOMPARE(s.width, 1701);
+        const QRegularExpression out("^textOut (\\d+) (\\d+) \\[(.*)\\] 9(b?)$");
+        QStringList texts;
+        int lastY = -1;
+        int bottom = 0;
+        for (const QString &call : std::as_const(s.calls)) {
+            const QRegularExpressionMatch t = out.match(call);
+            if (!t.hasMatch())
+                continue;
+            const int x = t.captured(1).toInt();
+            const int y = t.captured(2).toInt();
+            const int width = int(t.captured(3).size()) * (t.captured(4).isEmpty() ? 18 : 19);
+            QVERIFY2(x >= 0 && x + width <= 1701, qPrintable(call));
+            QVERIFY2(y > lastY, qPrintable(call));
+            lastY = y;
+            bottom = y + 116;
+            texts << t.captured(3);
+        }
+        // The page holds everything: its printable height is at least the text's.
+        QVERIFY2(s.height >= bottom, qPrintable(QStringLiteral("%1 < %2").arg(s.height).arg(bottom)));
+        QVERIFY(s.height < bottom + 2 * 600 / 25.4 + 116);
+        const QString all = texts.join(' ');
+        QVERIFY2(all.contains(kLongName), qPrintable(all));
+        // Shop, date, two names (the long one on two lines) with their
+        // quantity lines, the total and the four lines under it.
+        QCOMPARE(texts.size(), 12);
+        QCOMPARE(texts[5], QStringLiteral("ручной работы, 1,8 кг"));
+        QCOMPARE(texts[0], QStringLiteral("Сдобница на Абая"));
+        QCOMPARE(texts[1], QStringLiteral("Дата и время покупки: 21.12.2026 09:05:07"));
+        QCOMPARE(texts[2], QStringLiteral("Баурсак"));
+        QCOMPARE(texts[3], QStringLiteral("2 шт. × 150 тг. = 300 тг."));
+        QVERIFY(texts.contains("Итог: 412,5 тг."));
+        QCOMPARE(texts.mid(texts.size() - 4), Receipt::footerLines(r, false));
+        // Shop, date, half a line of rule, the name in bold, then its
+        // quantity line at the right edge.
+        QVERIFY(s.calls.contains("textOut 0 290 [Баурсак] 9b"));
+        QVERIFY2(s.calls.contains("textOut 1251 406 [2 шт. × 150 тг. = 300 тг.] 9"), qPrintable(s.calls.join('\n')));
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<int>("expected"); // 0 A4, 1 roll, -1 refused
+        QTest::addColumn<QString>("expectedShop");
+        QTest::newRow("nothing set") << QString() << QString() << 0 << "";
+        QTest::newRow("A4") << "A4"
+                            << " Сдобница  на Абая " << 0 << "Сдобница на Абая";
+        QTest::newRow("80mm") << "80mm" << QString() << 1 << "";
+        QTest::newRow("80MM") << " 80MM " << QString() << 1 << "";
+        QTest::newRow("unknown paper") << "58mm" << QString() << -1 << "";
+    }
+    void settings()
+    {
+        QFETCH(QString, paper);
+        QFETCH(QString, shop);
+        QFETCH(int, expected);
+        QFETCH(QString, expectedShop);
+        writeSettings(paper, shop);
+        try {
+            const Receipt::PrintOptions o = Receipt::printOptionsFromSettings();
+            QVERIFY(expected >= 0);
+            QCOMPARE(int(o.paper), expected);
+            QCOMPARE(o.shop, expectedShop);
+        } catch (const AppError &e) {
+            QCOMPARE(expected, -1);
+            QVERIFY2(e.message().contains("«58mm»") && e.message().contains("receipt/paper"), qPrintable(e.message()));
+        }
+        writeSettings(QString(), QString());
+    }
+
+    // The receipt on paper, read back: A4 and the 80 mm roll.
+    void journalReceiptPdf_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("roll");
+        QTest::newRow("A4") << "A4" << false << false;
+        QTest::newRow("A4 copy") << "A4" << true << false;
+        QTest::newRow("80 mm") << "80mm" << false << true;
+        QTest::newRow("80 mm copy") << "80mm" << true << true;
+    }
+    void journalReceiptPdf()
+    {
+        QFETCH(QString, paper);
+        QFETCH(bool, copy);
+        QFETCH(bool, roll);
+        writeSettings(paper, QStringLiteral("Сдобница на Абая"));
+        TestSupport::WorkDir work;
+        const QString file = work.file("receipt.pdf");
+        std::unique_ptr<QPrinter> printer(pdfPrinter(file));
+        JournalReceipt r = sale();
+        r.lines[1].name = kLongName;
+        Receipt::printJournalReceipt(printer.get(), r, kColumns, copy);
+        writeSettings(QString(), QString());
+
+        const QString text = flatText(file);
+        for (const QString &expected :
+             QStringList{"Сдобница на Абая", "Товарный чек № К1-000042", "Время: 21.12.2026 09:05:07",
+                         "Кассир: Иванов Сергей", "Наличными: 500 тг., сдача 87,5 тг.", "Баурсак", "412,5 тг."})
+            QVERIFY2(text.contains(expected), qPrintable(QString("%1 missing in:\n%2").arg(expected, text)));
+        QCOMPARE(text.contains("Копия"), copy);
+        // In full: wrapped on the roll, spelled out under the table on A4.
+        QVERIFY2(text.contains(kLongName), qPrintable(text));
+        QCOMPARE(text.contains("2. " + kLongName), !roll);
+
+        const QString info = run("pdfinfo", {file});
+        const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        const double widthMm = size.captured(1).toDouble() * 25.4 / 72;
+        if (roll) {
+            QVERIFY2(qAbs(widthMm - 80) < 0.5, qPrintable(info));
+            QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+        } else {
+            QVERIFY2(qAbs(widthMm - 210) < 0.5, qPrintable(info));
+        }
+    }
+
+    // After a roll, an A4 receipt on the same printer is on A4 again.
+    void a4AfterARoll()
+    {
+        TestSupport::WorkDir work;
+        std::unique_ptr<QPrinter> printer(pdfPrinter(work.file("roll.pdf")));
+        writeSettings("80mm", QString());
+        Receipt::printJournalReceipt(printer.get(), sale(), kColumns, false);
+        printer->setOutputFileName(work.file("a4.pdf"));
+        writeSettings("A4", QString());
+        Receipt::printJournalReceipt(printer.get(), sale(), kColumns, false);
+        writeSettings(QString(), QString());
+        const QString info = run("pdfinfo", {work.file("a4.pdf")});
+        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595")), qPrintable(info));
     }
 };
 

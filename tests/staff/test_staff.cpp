@@ -753,8 +753,9 @@ private Q_SLOTS:
         m_script->pushText(QStringLiteral("2"));
         Q_EMIT Form3->DBGrid1->dblClick();
         Form3->SpeedButton3->click();
-        m_script->pushButton(Button::No); // no receipt
-        m_script->pushButton(Button::Ok); // thanks
+        m_script->push({Button::Cash, QString()}); // paid in cash, the total
+        m_script->pushButton(Button::No);          // no receipt
+        m_script->pushButton(Button::Ok);          // thanks
         Form3->SpeedButton2->click();
         QVERIFY2(!m_script->unexpected() && m_script->pendingAnswers() == 0, qPrintable(m_script->report()));
         QVERIFY(Form3->p > 0);

@@ -106,6 +106,10 @@ QString kindName(Kind kind)
         return QStringLiteral("Print");
     case Kind::Exception:
         return QStringLiteral("Exception");
+    case Kind::Quantities:
+        return QStringLiteral("Quantities");
+    case Kind::Payment:
+        return QStringLiteral("Payment");
     }
     return QStringLiteral("?");
 }
@@ -125,6 +129,10 @@ QString buttonName(Button button)
         return QStringLiteral("No");
     case Button::Closed:
         return QStringLiteral("Closed");
+    case Button::Cash:
+        return QStringLiteral("Cash");
+    case Button::Card:
+        return QStringLiteral("Card");
     }
     return QStringLiteral("?");
 }

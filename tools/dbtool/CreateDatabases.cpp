@@ -3,6 +3,8 @@
 #include "data/AppError.h"
 #include "data/Schema.h"
 #include "data/SqliteFile.h"
+#include "sales/Journal.h"
+#include "sales/JournalSchema.h"
 #include "signin/base/PasswordHash.h"
 #include "tools/dbtool/CommandLine.h"
 
@@ -191,13 +193,20 @@ void createDatabases(const QString &dir, bool demo)
         throw AppError(QStringLiteral("Папка «%1» не найдена.").arg(QDir::toNativeSeparators(folder.path())));
     const QString staff = folder.filePath(Schema::kStaffFile);
     const QString assortment = folder.filePath(Schema::kAssortmentFile);
-    // Both are checked first, so that a refusal leaves nothing half made.
-    for (const QString &path : {staff, assortment})
+    const QString journal = folder.filePath(JournalNames::kFile);
+    // All are checked first, so that a refusal leaves nothing half made.
+    for (const QString &path : {staff, assortment, journal})
         if (QFileInfo::exists(path))
             throw AppError(existsError(path));
     createStaffDatabase(staff, demo);
     try {
         createAssortmentDatabase(assortment, demo);
+        try {
+            JournalSchema::createLocalFile(journal);
+        } catch (...) {
+            QFile::remove(assortment);
+            throw;
+        }
     } catch (...) {
         QFile::remove(staff);
         throw;

@@ -3,7 +3,10 @@
 #include "data/AppError.h"
 #include "data/access/AccessImport.h"
 #include "tools/dbtool/CommandLine.h"
+#include "sales/Journal.h"
+#include "sales/JournalSchema.h"
 
+#include <QDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -97,6 +100,10 @@ int importAccess(const QStringList &args, QTextStream &out, QTextStream &err, bo
                 AccessImport::convertFolder(dir.isEmpty() ? QStringLiteral(".") : dir, terminal ? &progress : nullptr);
         }
         out << result.summary() << '\n';
+        // The converted folder is one the program can sell in: its journal too.
+        const QString journal = QDir(dir.isEmpty() ? QStringLiteral(".") : dir).filePath(JournalNames::kFile);
+        if (JournalSchema::ensureLocalFile(journal))
+            out << QStringLiteral("Создан пустой журнал продаж «%1».\n").arg(QDir::toNativeSeparators(journal));
         return 0;
     } catch (const AppError &e) {
         out.flush();

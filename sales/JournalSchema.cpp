@@ -1,0 +1,149 @@
+#include "sales/JournalSchema.h"
+
+#include "data/AppError.h"
+#include "sales/Journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace JournalSchema {
+
+QStringList localDdl(const QString &schema)
+{
+    // Amounts in whole tiyn, the commission in thousandths of a tenge, the
+    // quantity as exact decimal text: nothing here is binary floating point.
+    // AUTOINCREMENT: a key once used is never given again.
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1Продажи (Код INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "Ид TEXT NOT NULL UNIQUE, Касса TEXT NOT NULL, Номер INTEGER NOT NULL, "
+                       "Вид TEXT NOT NULL CHECK (Вид IN ('продажа', 'возврат')), Время TEXT NOT NULL, "
+                       "Кассир INTEGER NOT NULL, Кассир_имя TEXT NOT NULL, Сумма INTEGER NOT NULL, "
+                       "Оплата TEXT NOT NULL CHECK (Оплата IN ('наличные', 'карта')), Получено INTEGER NOT NULL, "
+                       "Сдача INTEGER NOT NULL, Комиссия INTEGER NOT NULL, Основание INTEGER REFERENCES Продажи (Код), "
+                       "Хеш_пред TEXT NOT NULL, Хеш TEXT NOT NULL, UNIQUE (Касса, Номер))")
+            .arg(schema),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1Продажи_касса_время ON Продажи (Касса, Время)").arg(schema),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1Продажи_основание ON Продажи (Основание)").arg(schema),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1Строки_продаж (Продажа INTEGER NOT NULL REFERENCES Продажи (Код), "
+                       "Строка INTEGER NOT NULL, Наименование TEXT NOT NULL, Изготовитель TEXT NOT NULL, "
+                       "Цена INTEGER NOT NULL, Количество TEXT NOT NULL, Стоимость INTEGER NOT NULL, "
+                       "PRIMARY KEY (Продажа, Строка))")
+            .arg(schema),
+    };
+}
+
+namespace {
+
+[[noreturn]] void failCreate(const QString &path, const QString &why)
+{
+    throw AppError(
+        QStringLiteral("Не удалось создать журнал продаж «%1»: %2").arg(QDir::toNativeSeparators(path), why));
+}
+
+} // namespace
+
+void createLocalFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        throw AppError(
+            QStringLiteral("Файл «%1» уже существует: он не будет перезаписан.").arg(QDir::toNativeSeparators(path)));
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    bool done = false;
+    struct Cleanup
+    {
+        sqlite3 *&db;
+        const QString &path;
+        bool &done;
+        ~Cleanup()
+        {
+            sqlite3_close(db);
+            if (!done) {
+                QFile::remove(path);
+                QFile::remove(path + QStringLiteral("-journal"));
+            }
+        }
+    } cleanup{db, path, done};
+    if (rc != SQLITE_OK)
+        failCreate(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    auto exec = [&](const QString &sql) {
+        char *err = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+            sqlite3_free(err);
+            failCreate(path, why);
+        }
+    };
+    // The rollback journal: the only mode in which SQLite commits the staff
+    // file and this one together atomically.
+    exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    exec(QStringLiteral("BEGIN"));
+    for (const QString &ddl : localDdl(QString()))
+        exec(ddl);
+    exec(QStringLiteral("COMMIT"));
+    if (sqlite3_close(db) != SQLITE_OK)
+        failCreate(path, QString::fromUtf8(sqlite3_errmsg(db)));
+    db = nullptr;
+    done = true;
+}
+
+bool ensureLocalFile(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return false;
+    createLocalFile(path);
+    return true;
+}
+
+const QList<ServerTable> &serverTables()
+{
+    // Время is text in the files' form, so that a receipt hashes alike on both.
+    static const QList<ServerTable> tables{
+        {JournalNames::kReceipts,
+         {{QStringLiteral("Код"), QStringLiteral("bigint")},
+          {QStringLiteral("Ид"), QStringLiteral("uuid")},
+          {QStringLiteral("Касса"), QStringLiteral("text")},
+          {QStringLiteral("Номер"), QStringLiteral("bigint")},
+          {QStringLiteral("Вид"), QStringLiteral("text")},
+          {QStringLiteral("Время"), QStringLiteral("text")},
+          {QStringLiteral("Кассир"), QStringLiteral("integer")},
+          {QStringLiteral("Кассир_имя"), QStringLiteral("text")},
+          {QStringLiteral("Сумма"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Оплата"), QStringLiteral("text")},
+          {QStringLiteral("Получено"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Сдача"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Комиссия"), QStringLiteral("numeric(14,3)")},
+          {QStringLiteral("Основание"), QStringLiteral("bigint")},
+          {QStringLiteral("Хеш_пред"), QStringLiteral("text")},
+          {QStringLiteral("Хеш"), QStringLiteral("text")}},
+         {QStringLiteral("CREATE TABLE \"Продажи\" (\"Код\" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                         "\"Ид\" uuid NOT NULL UNIQUE, \"Касса\" text NOT NULL, \"Номер\" bigint NOT NULL, "
+                         "\"Вид\" text NOT NULL CHECK (\"Вид\" IN ('продажа', 'возврат')), \"Время\" text NOT NULL, "
+                         "\"Кассир\" integer NOT NULL, \"Кассир_имя\" text NOT NULL, \"Сумма\" numeric(14,2) NOT NULL, "
+                         "\"Оплата\" text NOT NULL CHECK (\"Оплата\" IN ('наличные', 'карта')), "
+                         "\"Получено\" numeric(14,2) NOT NULL, \"Сдача\" numeric(14,2) NOT NULL, "
+                         "\"Комиссия\" numeric(14,3) NOT NULL, \"Основание\" bigint REFERENCES \"Продажи\" (\"Код\"), "
+                         "\"Хеш_пред\" text NOT NULL, \"Хеш\" text NOT NULL, UNIQUE (\"Касса\", \"Номер\"))"),
+          QStringLiteral("CREATE INDEX \"Продажи_касса_время\" ON \"Продажи\" (\"Касса\", \"Время\")"),
+          QStringLiteral("CREATE INDEX \"Продажи_основание\" ON \"Продажи\" (\"Основание\")")}},
+        {JournalNames::kLines,
+         {{QStringLiteral("Продажа"), QStringLiteral("bigint")},
+          {QStringLiteral("Строка"), QStringLiteral("integer")},
+          {QStringLiteral("Наименование"), QStringLiteral("text")},
+          {QStringLiteral("Изготовитель"), QStringLiteral("text")},
+          {QStringLiteral("Цена"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Количество"), QStringLiteral("numeric")},
+          {QStringLiteral("Стоимость"), QStringLiteral("numeric(14,2)")}},
+         {QStringLiteral(
+             "CREATE TABLE \"Строки_продаж\" (\"Продажа\" bigint NOT NULL REFERENCES \"Продажи\" (\"Код\"), "
+             "\"Строка\" integer NOT NULL, \"Наименование\" text NOT NULL, \"Изготовитель\" text NOT NULL, "
+             "\"Цена\" numeric(14,2) NOT NULL, \"Количество\" numeric NOT NULL, "
+             "\"Стоимость\" numeric(14,2) NOT NULL, PRIMARY KEY (\"Продажа\", \"Строка\"))")}},
+    };
+    return tables;
+}
+
+} // namespace JournalSchema

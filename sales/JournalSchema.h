@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The journal's two tables on either engine. Locally they live in their own
+// file, prodazhi.mdb, beside sotr.mdb; on the server beside "Sotr".
+namespace JournalSchema {
+
+// CREATE statements for the file, names qualified by schema ("jr." for the
+// attached file, empty for the file opened on its own); IF NOT EXISTS, so
+// that they complete a file that lacks them and leave a complete one alone.
+QStringList localDdl(const QString &schema);
+
+// Makes the journal file with its tables at path; refuses when it exists.
+void createLocalFile(const QString &path);
+// Makes it only when missing; true when it did.
+bool ensureLocalFile(const QString &path);
+
+struct Column
+{
+    QString name;
+    QString type; // as the server's format_type() writes it
+};
+struct ServerTable
+{
+    QString name;
+    QList<Column> columns;
+    QStringList ddl; // the table, then its indexes
+};
+// Продажи first: the lines refer to it.
+const QList<ServerTable> &serverTables();
+
+} // namespace JournalSchema
