@@ -35,7 +35,7 @@ QString guillemets(const QString &text)
 qint64 lockKey(const char *purpose, const QString &counter)
 {
     const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(purpose) + '\n' + counter.toUtf8(), QCryptographicHash::Sha256);
+        QCryptographicHash::hash(QByteArray(QByteArray(purpose) + '\n' + counter.toUtf8()), QCryptographicHash::Sha256);
     qint64 key = 0;
     for (int i = 0; i < 8; ++i)
         key = qint64(quint64(key) << 8 | quint8(digest[i]));

@@ -141,7 +141,7 @@ QVariant ReceiptLinesModel::data(const QModelIndex &index, int role) const
     case Price:
         return ReceiptListModel::moneyText(line.price);
     case Quantity:
-        return ReturnQuantities::shown(line.quantity) + kPieces;
+        return QString(ReturnQuantities::shown(line.quantity) + kPieces);
     case Cost:
         return ReceiptListModel::moneyText(line.cost);
     default:
