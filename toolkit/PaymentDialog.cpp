@@ -67,6 +67,9 @@ void PaymentDialog::payInCash()
     const QString refusal = Dialogs::paymentRefusal(m_total, m_received->text(), &choice);
     if (!refusal.isEmpty()) {
         Dialogs::warning(refusal);
+        // Back to the amount, also where no window manager hands the
+        // keyboard back after the message.
+        activateWindow();
         m_received->setFocus();
         m_received->selectAll();
         return;

@@ -251,6 +251,34 @@ private Q_SLOTS:
         QCOMPARE(staff.fieldText(Schema::kSalary), QStringLiteral("1001,235"));
         QCOMPARE(staff.fieldFloat(Schema::kSalary), 1001.235);
     }
+
+    // Exact quantities as the journal keeps them: digits with a full stop.
+    void plainDecimal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("plain"); // empty: refused
+        QTest::newRow("whole") << QStringLiteral("2") << QStringLiteral("2");
+        QTest::newRow("comma, blanks, trailing zeros") << QStringLiteral(" 12,3400 ") << QStringLiteral("12.34");
+        QTest::newRow("below one") << QStringLiteral("0,05") << QStringLiteral("0.05");
+        QTest::newRow("negative") << QStringLiteral("-1,5") << QStringLiteral("-1.5");
+        QTest::newRow("minus zero") << QStringLiteral("-0,0") << QStringLiteral("0");
+        QTest::newRow("exponent up") << QStringLiteral("2,5e3") << QStringLiteral("2500");
+        QTest::newRow("exponent down") << QStringLiteral("1e-5") << QStringLiteral("0.00001");
+        QTest::newRow("30 digits") << QStringLiteral("1e29") << QStringLiteral("1") + QString(29, u'0');
+        QTest::newRow("31 digits") << QStringLiteral("1e30") << QString();
+        QTest::newRow("30 decimals") << QStringLiteral("1e-30") << QStringLiteral("0.") + QString(29, u'0') + u'1';
+        QTest::newRow("31 decimals") << QStringLiteral("1e-31") << QString();
+        QTest::newRow("full stop") << QStringLiteral("1.5") << QString();
+    }
+    void plainDecimal()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, plain);
+        const QString error = TestSupport::errorOf([&] { QCOMPARE(Money::plainDecimal(text), plain); });
+        QCOMPARE(error.isEmpty(), !plain.isEmpty());
+        if (!error.isEmpty() && text != QStringLiteral("1.5"))
+            QVERIFY2(error.contains(QStringLiteral("слишком длинное")), qPrintable(error));
+    }
 };
 
 SDOBNICA_CORE_TEST_MAIN(TestMoney)
