@@ -84,6 +84,7 @@ public:
         layout->addWidget(label);
 
         m_table = new AnswerTable(int(request.rows.size()), 3, this);
+        m_table->setAccessibleName(request.text);
         m_table->setHorizontalHeaderLabels(request.headers);
         m_table->verticalHeader()->hide();
         m_table->setSelectionMode(QAbstractItemView::SingleSelection);
