@@ -559,6 +559,16 @@ private Q_SLOTS:
         QCOMPARE(again->receipts(QStringLiteral("К1"), QDate::currentDate()).size(), 1);
         // Both files stay in the rollback journal mode, checked as they open.
         QCOMPARE(m_store.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        again.reset();
+
+        // An empty file (as a copy cut short leaves) gets its tables.
+        QVERIFY(QFile::remove(JournalNames::kFile));
+        QFile empty(JournalNames::kFile);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        auto completed = m_store.open(QStringLiteral("К1"));
+        QVERIFY(!completed->madeEmptyFile());
+        QCOMPARE(completed->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
     }
 
     void fileThatIsNoJournalRefused()
