@@ -479,6 +479,8 @@ int main(int argc, char *argv[])
     const qint64 n = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const int sales = argc > 2 ? QByteArray(argv[2]).toInt() : 500;
     const int repeats = 20;
+    // Making a million rows in one statement is no counter's statement.
+    PgEngine::setStatementTimeoutMs(30 * 60 * 1000);
     std::printf("bench_journal: %lld receipts, %d sales recorded\n", n, sales);
     try {
         // Recording, files.
