@@ -1,7 +1,8 @@
 // The sales journal: recording a sale against a raw transaction of the same
 // INSERTs and UPDATE (files and server); one counter's receipts of today
 // among N receipts against the raw indexed query; verify over N receipts
-// against sha256sum over a file of the same hashed texts. N is 1,000,000
+// against sha256sum over a file of the same hashed texts, on the files and
+// on the server (the chain loaded there by COPY). N is 1,000,000
 // unless given: bench_journal [N] [SALES]. Prints ratios; never fails.
 #include "PgTestServer.h"
 #include "TestSupport.h"
@@ -30,6 +31,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -325,6 +327,82 @@ double journalToday(SalesJournal &journal, int repeats, qint64 *rows)
     return double(t.nsecsElapsed()) / 1e6 / repeats;
 }
 
+// The i-th document of a chain of two-line sales at one counter.
+JournalCheck::StoredDocument chainDocument(qint64 i, const QByteArray &previous)
+{
+    JournalCheck::StoredDocument d;
+    d.id = QByteArray::number(i, 16).rightJustified(8, '0') + "-0000-4000-8000-000000000000";
+    d.counter = "К1";
+    d.number = i + 1;
+    d.kind = "продажа";
+    d.time = "2026-12-21T10:00:00+05:00";
+    d.cashier = 1 + i % 10;
+    d.cashierName = "Иванов Сергей";
+    d.payment = "наличные";
+    d.previousHash = previous;
+    for (int k = 1; k <= 2; ++k) {
+        d.lines.append({k, "Эклер шоколадный", "Сдобница", 35000 * k, "2", 70000 * k});
+        d.totalCents += 70000 * k;
+    }
+    d.receivedCents = d.totalCents;
+    d.commissionMills = d.totalCents;
+    return d;
+}
+
+// The same chain on the server, through COPY: keys 1, 2, 3 ... in order.
+bool fillChainServer(const QString &cs, qint64 n)
+{
+    PGconn *c = PQconnectdb(cs.toUtf8().constData());
+    PQclear(PQexec(c, "TRUNCATE \"Строки_продаж\", \"Продажи\" RESTART IDENTITY"));
+    auto copy = [&](const char *sql,
+                    const std::function<void(QByteArray &, qint64, const JournalCheck::StoredDocument &)> &row) {
+        PGresult *r = PQexec(c, sql);
+        const bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!ok)
+            return false;
+        QByteArray previous = JournalCheck::zeroHash(), buffer;
+        for (qint64 i = 0; i < n; ++i) {
+            const JournalCheck::StoredDocument d = chainDocument(i, previous);
+            row(buffer, i, d);
+            previous = JournalCheck::documentHash(d);
+            if (buffer.size() > (1 << 20)) {
+                PQputCopyData(c, buffer.constData(), int(buffer.size()));
+                buffer.clear();
+            }
+        }
+        PQputCopyData(c, buffer.constData(), int(buffer.size()));
+        PQputCopyEnd(c, nullptr);
+        r = PQgetResult(c);
+        const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!done)
+            std::printf("COPY failed: %s\n", PQerrorMessage(c));
+        PQclear(r);
+        return done;
+    };
+    const bool ok =
+        copy("COPY \"Продажи\" (\"Ид\", \"Касса\", \"Номер\", \"Вид\", \"Время\", \"Кассир\", \"Кассир_имя\", "
+             "\"Сумма\", "
+             "\"Оплата\", \"Получено\", \"Сдача\", \"Комиссия\", \"Хеш_пред\", \"Хеш\") FROM STDIN",
+             [](QByteArray &b, qint64, const JournalCheck::StoredDocument &d) {
+                 b += d.id + '\t' + d.counter + '\t' + QByteArray::number(d.number) + '\t' + d.kind + '\t' + d.time +
+                      '\t' + QByteArray::number(d.cashier) + '\t' + d.cashierName + '\t' +
+                      JournalCheck::decimalText(d.totalCents, 2) + '\t' + d.payment + '\t' +
+                      JournalCheck::decimalText(d.receivedCents, 2) + "\t0.00\t" +
+                      JournalCheck::decimalText(d.commissionMills, 3) + '\t' + d.previousHash + '\t' +
+                      JournalCheck::documentHash(d) + '\n';
+             }) &&
+        copy("COPY \"Строки_продаж\" FROM STDIN", [](QByteArray &b, qint64 i, const JournalCheck::StoredDocument &d) {
+            for (const JournalCheck::StoredLine &l : d.lines)
+                b += QByteArray::number(i + 1) + '\t' + QByteArray::number(l.line) + '\t' + l.name + '\t' + l.maker +
+                     '\t' + JournalCheck::decimalText(l.priceCents, 2) + '\t' + l.quantity + '\t' +
+                     JournalCheck::decimalText(l.costCents, 2) + '\n';
+        });
+    PQclear(PQexec(c, "ANALYZE"));
+    PQfinish(c);
+    return ok;
+}
+
 // n chained documents of two lines each written straight into the file,
 // and the bytes each hash is taken over into textFile.
 void fillChain(const QString &journalFile, const QString &textFile, qint64 n)
@@ -347,22 +425,7 @@ void fillChain(const QString &journalFile, const QString &textFile, qint64 n)
         sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     };
     for (qint64 i = 0; i < n; ++i) {
-        JournalCheck::StoredDocument d;
-        d.id = QByteArray::number(i, 16).rightJustified(8, '0') + "-0000-4000-8000-000000000000";
-        d.counter = "К1";
-        d.number = i + 1;
-        d.kind = "продажа";
-        d.time = "2026-12-21T10:00:00+05:00";
-        d.cashier = 1 + i % 10;
-        d.cashierName = "Иванов Сергей";
-        d.payment = "наличные";
-        d.previousHash = previous;
-        for (int k = 1; k <= 2; ++k) {
-            d.lines.append({k, "Эклер шоколадный", "Сдобница", 35000 * k, "2", 70000 * k});
-            d.totalCents += 70000 * k;
-        }
-        d.receivedCents = d.totalCents;
-        d.commissionMills = d.totalCents;
+        const JournalCheck::StoredDocument d = chainDocument(i, previous);
         const QByteArray hash = JournalCheck::documentHash(d);
         JournalCheck::appendHashInput(buffer, d);
         if (buffer.size() > (1 << 22)) {
@@ -416,6 +479,8 @@ int main(int argc, char *argv[])
     const qint64 n = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const int sales = argc > 2 ? QByteArray(argv[2]).toInt() : 500;
     const int repeats = 20;
+    // Making a million rows in one statement is no counter's statement.
+    PgEngine::setStatementTimeoutMs(30 * 60 * 1000);
     std::printf("bench_journal: %lld receipts, %d sales recorded\n", n, sales);
     try {
         // Recording, files.
@@ -497,6 +562,14 @@ int main(int argc, char *argv[])
             std::printf("  verify: %s, %lld documents; hashed texts %.1f MB\n", v.ok ? "intact" : "FAILED", v.checked,
                         double(QFileInfo(texts).size()) / 1e6);
             printRatio("verify, files (whole journal)", ours, raw, 2.0);
+            if (pg && fillChainServer(pg->connectionString(), n)) {
+                Connection server(std::make_unique<PgEngine>(pg->connectionString()));
+                t.restart();
+                const JournalCheck::VerifyResult sv = JournalCheck::verify(server);
+                const double onServer = double(t.nsecsElapsed()) / 1e6;
+                std::printf("  verify: %s, %lld documents\n", sv.ok ? "intact" : "FAILED", sv.checked);
+                printRatio("verify, server (whole journal)", onServer, raw, 2.0);
+            }
         }
     } catch (const AppError &e) {
         std::printf("benchmark stopped: %s\n", e.what());

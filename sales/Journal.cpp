@@ -248,9 +248,14 @@ void SalesJournal::Private::openLocal()
         db->exec(QStringLiteral("PRAGMA jr.synchronous=FULL"));
     }
     db->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    Statement tables(*db, QStringLiteral("SELECT count(*) FROM jr.sqlite_master WHERE type = 'table' "
-                                         "AND name IN ('Продажи', 'Строки_продаж')"));
-    if (tables.step() && tables.columnInt64(0) < 2) {
+    qint64 present = 0;
+    {
+        Statement tables(*db, QStringLiteral("SELECT count(*) FROM jr.sqlite_master WHERE type = 'table' "
+                                             "AND name IN ('Продажи', 'Строки_продаж')"));
+        if (tables.step())
+            present = tables.columnInt64(0);
+    }
+    if (present < 2) {
         // A file with none or part of the tables: completed, as a new one is made.
         db->begin();
         try {

@@ -1,4 +1,5 @@
 #include "PgTestServer.h"
+#include "RawSql.h"
 #include "TestSupport.h"
 #include "support_journal.h"
 
@@ -559,6 +560,38 @@ private Q_SLOTS:
         QCOMPARE(again->receipts(QStringLiteral("К1"), QDate::currentDate()).size(), 1);
         // Both files stay in the rollback journal mode, checked as they open.
         QCOMPARE(m_store.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        again.reset();
+
+        // An empty file (as a copy cut short leaves) gets its tables.
+        QVERIFY(QFile::remove(JournalNames::kFile));
+        QFile empty(JournalNames::kFile);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        auto completed = m_store.open(QStringLiteral("К1"));
+        QVERIFY(!completed->madeEmptyFile());
+        QCOMPARE(completed->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
+    }
+
+    // In WAL mode SQLite commits attached files one by one: a staff file
+    // held in that mode by another program is refused, not sold into.
+    void walModeRefused()
+    {
+        if (server())
+            QSKIP("the files' journal mode");
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(Schema::kStaffFile.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode=WAL; SELECT count(*) FROM Sotr", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        const QString err = errorOf([&] { m_store.open(QStringLiteral("К1")); });
+        sqlite3_close(other);
+        // Either the switch back waits for the other program in vain or the
+        // mode check refuses: never a journal opened in WAL mode.
+        QVERIFY2(err.contains(QStringLiteral("«sotr.mdb»")), qPrintable(err));
+        // Once the other program has let go, the file goes back to the rollback journal.
+        auto journal = m_store.open(QStringLiteral("К1"));
+        QCOMPARE(journal->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
+        QCOMPARE(RawSql::scalar(Schema::kStaffFile, QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("delete"));
     }
 
     void fileThatIsNoJournalRefused()
