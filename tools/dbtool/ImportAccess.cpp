@@ -2,9 +2,9 @@
 
 #include "data/AppError.h"
 #include "data/access/AccessImport.h"
-#include "tools/dbtool/CommandLine.h"
 #include "sales/Journal.h"
 #include "sales/JournalSchema.h"
+#include "tools/dbtool/CommandLine.h"
 
 #include <QDir>
 #include <QTextStream>

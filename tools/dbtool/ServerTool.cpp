@@ -9,8 +9,8 @@
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
 #include "data/SqliteEngine.h"
-#include "tools/dbtool/CommandLine.h"
 #include "sales/JournalSchema.h"
+#include "tools/dbtool/CommandLine.h"
 #include "tools/dbtool/DbTool.h"
 
 #include <QDir>
