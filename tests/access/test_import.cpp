@@ -51,7 +51,11 @@ class ImportTest : public QObject
     };
 
 private Q_SLOTS:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        QTest::failOnWarning(TestSupport::anyWarning());
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
     void cleanup()
     {
         QFile::setPermissions(dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -8,7 +8,9 @@ class TestMoney : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void parse_data()
     {
         QTest::addColumn<QString>("text");

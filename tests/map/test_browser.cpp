@@ -19,7 +19,9 @@ class TestBrowser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void createdOnFirstNavigation();
     void pageWithUnreachableScriptFinishes();
     void withoutTheEngineTheAreaSaysWhy();

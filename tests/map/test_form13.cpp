@@ -24,7 +24,7 @@ class TestForm13 : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
@@ -90,6 +90,7 @@ void TestForm13::initTestCase()
 
 void TestForm13::init()
 {
+    QTest::failOnWarning(TestSupport::anyWarning());
     m_server = std::make_unique<LocalHttpServer>();
     LocalHttpServer::Reply reply;
     reply.headers = {{"Content-Type", "application/javascript; charset=utf-8"},
@@ -278,7 +279,7 @@ void TestForm13::stopsAndScale()
     QCOMPARE(TypeMap, u"0"_s);
     QVERIFY(pageBytes().contains("zoom: 0,\r\n"));
     m_form->MapType->setCurrentIndex(16);
-    emit m_form->MapType->activated(16);
+    Q_EMIT m_form->MapType->activated(16);
     QCOMPARE(TypeMap, u"16"_s);
 
     // From now on every stop uses the scale item's zoom, even after a lookup.

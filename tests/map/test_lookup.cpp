@@ -23,7 +23,9 @@ class TestLookup : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void pars_data();
     void pars();
     void extract_data();

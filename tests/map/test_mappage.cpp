@@ -16,7 +16,9 @@ class TestMapPage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void templateLines();
     void invalidCoordinatesLeaveEmptyPlaces();
     void coordinateCheck_data();

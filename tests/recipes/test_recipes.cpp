@@ -13,7 +13,7 @@ class TestRecipes : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -68,6 +68,7 @@ void TestRecipes::cleanupTestCase()
 
 void TestRecipes::init()
 {
+    QTest::failOnWarning(TestSupport::anyWarning());
     // Every case starts with all recipes put away.
     for (QFrame *panel : panels())
         panel->hide();

@@ -14,7 +14,9 @@ class TestResources : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void pictures_data();
     void pictures();
     void fonts_data();

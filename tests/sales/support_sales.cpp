@@ -39,14 +39,14 @@ void SalesFixture::add(const QString &name, const QString &quantity, const QList
     script.pushText(quantity);
     for (Dialogs::Button button : then)
         script.pushButton(button);
-    emit Form3->DBGrid1->dblClick();
+    Q_EMIT Form3->DBGrid1->dblClick();
 }
 
 void SalesFixture::addCancelled(const QString &name)
 {
     QVERIFY2(select(name), qPrintable(name));
     script.pushText(QString(), Dialogs::Button::Cancel);
-    emit Form3->DBGrid1->dblClick();
+    Q_EMIT Form3->DBGrid1->dblClick();
 }
 
 QStringList SalesFixture::rows() const

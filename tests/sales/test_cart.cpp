@@ -30,9 +30,10 @@ class TestCart : public QObject
 
     std::unique_ptr<SalesFixture> f;
 
-private slots:
+private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         f = std::make_unique<SalesFixture>(kProducts);
         QVERIFY(f->ok());
     }
@@ -408,7 +409,7 @@ private slots:
         QVERIFY(f->ok());
         f->script.pushText("2");
         f->script.pushButton(Dialogs::Button::Ok);
-        emit Form3->DBGrid1->dblClick();
+        Q_EMIT Form3->DBGrid1->dblClick();
         QCOMPARE(f->script.prompts().size(), 2);
         QCOMPARE(f->script.prompts()[1].text, QStringLiteral("'' is not a valid floating point value"));
         QVERIFY(f->rows().isEmpty());

@@ -57,9 +57,10 @@ class TestCompletion : public QObject
         Form3->SpeedButton2->click();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         f = std::make_unique<SalesFixture>(kProducts);
         QVERIFY(f->ok());
         logInAsNurlanova();
@@ -244,6 +245,8 @@ private slots:
     void printerFailureEndsTheCommand()
     {
         f->add("Баурсак", "2");
+        // Qt's own word for a painter that could not start on the printer.
+        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         complete({{Button::Yes, {}},
                   {Button::Ok, QFileInfo("no/such/folder/receipt.pdf").absoluteFilePath()},
                   {Button::Ok, {}}});

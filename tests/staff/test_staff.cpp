@@ -239,6 +239,7 @@ class StaffTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         AppFixture::Options options;
         options.prepare = seedStaff;
         m_app = std::make_unique<AppFixture>(options);
@@ -751,7 +752,7 @@ private Q_SLOTS:
         QVERIFY(Form3->ADOQuery1->recordCount() > 0);
         Form3->ADOQuery1->setRecNo(1);
         m_script->pushText(QStringLiteral("2"));
-        emit Form3->DBGrid1->dblClick();
+        Q_EMIT Form3->DBGrid1->dblClick();
         Form3->SpeedButton3->click();
         m_script->pushButton(Button::No); // no receipt
         m_script->pushButton(Button::Ok); // thanks

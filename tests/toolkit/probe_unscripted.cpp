@@ -5,7 +5,8 @@
 class ProbeUnscripted : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void unscriptedBox() { Dialogs::warning(QStringLiteral("Проба: окно без сценария")); }
     void answersRunOut()
     {

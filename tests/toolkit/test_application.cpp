@@ -19,7 +19,8 @@
 class TestApplication : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void initTestCase();
     void names();
     void standardButtonsInRussian_data();

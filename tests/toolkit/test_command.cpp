@@ -38,7 +38,8 @@ public:
 class TestCommand : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void catchesAndShows_data();
     void catchesAndShows();
     void successShowsNothing();

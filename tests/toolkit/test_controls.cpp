@@ -18,7 +18,8 @@
 class TestControls : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void dateEmptyPattern();
     void dateTyped_data();
     void dateTyped();

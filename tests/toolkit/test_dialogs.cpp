@@ -22,7 +22,8 @@ Q_DECLARE_METATYPE(Dialogs::Prompt)
 class TestDialogs : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void messageBoxes_data();
     void messageBoxes();
     void inputBox_data();

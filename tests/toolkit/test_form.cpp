@@ -67,7 +67,8 @@ struct DragFixture
 class TestForm : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void roundedMask_data();
     void roundedMask();
     void roundedMaskShape_data();
