@@ -45,7 +45,8 @@ QRegularExpression anyWarning();
 int exec(QObject *testObject, int argc, char *argv[]);
 // For notices that depend on the machine rather than on the code (a test
 // that plays through the machine's own sound system): warnings matching the
-// pattern are kept out of the log for the rest of the run. Only through exec().
+// pattern are kept out of the log for the rest of the run. Only through exec(),
+// and before anything that may warn from another thread (initTestCase()).
 void keepOut(const QRegularExpression &pattern);
 
 QString fixture(const QString &name); // tests/fixtures/<name>
