@@ -11,7 +11,7 @@ if [ ! -e demo/sotr.mdb ] && [ ! -e demo/tovar.mdb ]; then
 fi
 cd demo
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: starting under a virtual X server (xvfb-run)." >&2
-  exec xvfb-run -a ../build/sdobnica
+  echo "No display found: starting under a virtual X server." >&2
+  exec ../tools/with-xvfb.sh ../build/sdobnica
 fi
 exec ../build/sdobnica

@@ -1,6 +1,7 @@
 #include "data/SqliteEngine.h"
 
 #include "data/AppError.h"
+#include "data/DatabaseFile.h"
 #include "data/DateText.h"
 #include "data/EngineErrors.h"
 #include "data/Money.h"
@@ -180,17 +181,7 @@ private:
 SqliteEngine::SqliteEngine(const QString &file) : m_file(file)
 {
     const QFileInfo info(QDir::current(), m_file);
-    if (!info.exists())
-        throw AppError(QStringLiteral("Файл базы данных %1 не найден в папке «%2».")
-                           .arg(quoted(m_file), QDir::toNativeSeparators(info.absolutePath())));
-    if (info.isDir())
-        throw AppError(QStringLiteral("%1 — папка, а не файл базы данных.").arg(quoted(m_file)));
-    // A named pipe or a device would block the open below (or read for ever):
-    // decided from the directory entry alone, before anything opens it.
-    if (!info.isFile())
-        throw AppError(QStringLiteral("%1 — не обычный файл (канал, устройство или сокет), а не файл базы данных: "
-                                      "программа его не открывает.")
-                           .arg(quoted(m_file)));
+    DatabaseFile::require(info.absoluteFilePath(), m_file);
 
     QFile probe(info.absoluteFilePath());
     if (!probe.open(QIODevice::ReadOnly))

@@ -1,6 +1,7 @@
 #include "data/access/AccessImport.h"
 
 #include "data/AppError.h"
+#include "data/DatabaseFile.h"
 #include "data/DateText.h"
 #include "data/Schema.h"
 #include "data/SqliteFile.h"
@@ -732,11 +733,18 @@ bool replaceFile(const QString &from, const QString &to)
 
 FileKind kindOf(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    // Only a regular file is opened to be looked at: a pipe would block here.
+    switch (DatabaseFile::entryOf(path)) {
+    case DatabaseFile::Entry::Missing:
         return FileKind::Missing;
+    case DatabaseFile::Entry::Folder:
+    case DatabaseFile::Entry::Special:
+        return FileKind::Other;
+    case DatabaseFile::Entry::Regular:
+        break;
+    }
     QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly))
         return FileKind::Other;
     const QByteArray header = f.read(32);
     const QByteArray tag = header.mid(4, 15);
@@ -773,6 +781,9 @@ Result convertFolder(const QString &dir, Progress *progress)
     QList<Job> jobs;
     for (const Target &t : targets()) {
         const QString path = folder.filePath(t.file);
+        // A folder, pipe or device in a database file's place is refused as
+        // the program refuses it.
+        DatabaseFile::requireIfPresent(path, t.file);
         switch (kindOf(path)) {
         case FileKind::Missing:
             break;

@@ -1,6 +1,7 @@
 #include "data/access/JetFile.h"
 
 #include "data/AppError.h"
+#include "data/DatabaseFile.h"
 #include "data/access/JetValues.h"
 
 #include <QDir>
@@ -145,6 +146,7 @@ struct File::Handle
 
 File::File(const QString &path) : m_path(path), m_handle(std::make_unique<Handle>())
 {
+    DatabaseFile::require(path, QDir::toNativeSeparators(path));
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Не удалось открыть файл %1: %2.").arg(fileLabel(path), probe.errorString()));

@@ -31,7 +31,8 @@ QMap<QString, QString> fingerprint(const QString &dir)
          d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(info.filePath());
         QByteArray hash = "unreadable";
-        if (f.open(QIODevice::ReadOnly))
+        // Only regular files are read: a pipe would block the open.
+        if (info.isFile() && f.open(QIODevice::ReadOnly))
             hash = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
         out.insert(info.fileName(), QString::fromLatin1(hash) + u' ' + QString::number(int(info.permissions()), 16));
     }

@@ -3,6 +3,7 @@
 
 #include "data/AppError.h"
 #include "data/access/AccessImport.h"
+#include "data/access/JetFile.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
 
@@ -16,6 +17,7 @@
 
 #include <charconv>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace AccessTestSupport;
 
@@ -49,7 +51,11 @@ class ImportTest : public QObject
     };
 
 private Q_SLOTS:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        QTest::failOnWarning(TestSupport::anyWarning());
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
     void cleanup()
     {
         QFile::setPermissions(dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -302,6 +308,49 @@ private Q_SLOTS:
         const QString error = TestSupport::errorOf([&] { AccessImport::convertFolder(dir()); });
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(fingerprint(dir()), before);
+    }
+
+    // A pipe, a device or a folder in a database file's place is refused from
+    // its directory entry: the check for Access files never opens it, so a
+    // pipe nobody writes to cannot block the start or the conversion.
+    void notARegularFileIsRefusedUnopened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString special = QStringLiteral("«sotr.mdb» — не обычный файл (канал, устройство или сокет), а не "
+                                               "файл базы данных: программа его не открывает.");
+        QTest::newRow("named pipe") << "fifo" << special;
+        QTest::newRow("link to a pipe") << "link to fifo" << special;
+        QTest::newRow("link to /dev/zero") << "device" << special;
+        QTest::newRow("folder") << "folder"
+                                << "«sotr.mdb» — папка, а не файл базы данных.";
+    }
+    void notARegularFileIsRefusedUnopened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        copyJet("tovar.mdb", dir(), "tovar.mdb");
+        const QString staff = file("sotr.mdb");
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(staff).constData(), 0600), 0);
+        } else if (kind == QLatin1String("link to fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(file("pipe")).constData(), 0600), 0);
+            QVERIFY(QFile::link(file("pipe"), staff));
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), staff));
+        } else {
+            QVERIFY(QDir(dir()).mkdir(QStringLiteral("sotr.mdb")));
+        }
+
+        QCOMPARE(AccessImport::kindOf(staff), AccessImport::FileKind::Other);
+        QCOMPARE(AccessImport::accessFiles(dir()), QStringList{QStringLiteral("tovar.mdb")});
+        const auto before = fingerprint(dir());
+        QCOMPARE(TestSupport::errorOf([&] { AccessImport::convertFolder(dir()); }), message);
+        QCOMPARE(fingerprint(dir()), before);
+        // The Access reader makes the same check before its own open.
+        const QString reader = TestSupport::errorOf([&] { Jet::File jet(staff); });
+        QVERIFY2(reader.startsWith(QStringLiteral("«%1» — ").arg(QDir::toNativeSeparators(staff))), qPrintable(reader));
+        QVERIFY2(reader.endsWith(message.mid(message.indexOf(u'—'))), qPrintable(reader));
     }
 
     // The last new file vanishes just before the renames: the first file, already

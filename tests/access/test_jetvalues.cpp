@@ -51,6 +51,8 @@ class JetValuesTest : public QObject
     }
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void dates_data()
     {
         QTest::addColumn<double>("days");

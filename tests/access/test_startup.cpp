@@ -29,6 +29,7 @@ class StartupTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_dir = std::make_unique<TestSupport::WorkDir>();
         copyJet("sotr.mdb", m_dir->path(), "sotr.mdb");
         copyJet("tovar.mdb", m_dir->path(), "tovar.mdb");

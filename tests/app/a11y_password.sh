@@ -3,7 +3,7 @@
 # types a password into the real program: what it hears of the password field
 # (events as typed, on the clear after the login, and a query of the field)
 # must be the mask character alone, one event per typed character.
-# Run under xvfb-run; it starts its own session bus.
+# Run under tools/with-xvfb.sh; it starts its own session bus.
 set -euo pipefail
 build="$1"
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -31,7 +31,7 @@ cd "$work"
 
 # wait_gone TITLE: the window with that title is no longer visible.
 wait_gone() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 300); do
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
     sleep 0.2
   done
@@ -56,7 +56,7 @@ log_in() {
 }
 
 finish() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 300); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.2
   done
@@ -84,12 +84,7 @@ xdotool key Escape
 finish "Escape in the switch-user dialog"
 
 # 3. Under openbox.
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 1 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.2
-done
+start_openbox
 start
 log_in
 # Alt+F4 on a section window returns to the menu.
@@ -142,7 +137,7 @@ app=$!
 box="$(wait_window 'Сдобница')"
 xdotool search --onlyvisible --name '^Авторизация!$' >/dev/null 2>&1 && fail "a login window came up without a server"
 xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
   kill -0 "$app" 2>/dev/null || break
   sleep 0.2
 done

@@ -21,6 +21,8 @@ class SessionEndTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void endsLikeTheExitCommands_data()
     {
         QTest::addColumn<int>("signal"); // 0: the session manager's quit instead

@@ -87,6 +87,7 @@ class ShellTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         AppFixture::Options options;
         // The map window looks up the location on every show; a closed local
         // port makes that fail at once (one error box) instead of going out.

@@ -1,5 +1,6 @@
-# Shared by the scripts that drive the real program under Xvfb. Source it after
-# setting `app` to the program's process id once it is started.
+# Shared by the scripts that drive the real program under Xvfb (started by
+# tools/with-xvfb.sh). Source it after setting `app` to the program's process
+# id once it is started.
 
 fail() {
   echo "$*" >&2
@@ -20,4 +21,21 @@ wait_window() {
     sleep 0.2
   done
   fail "no window «$1» appeared"
+}
+
+# start_openbox: starts openbox (its id in `wm`) and returns once it has taken
+# the screen and announces _NET_ACTIVE_WINDOW, without which xdotool's
+# windowactivate refuses to work.
+start_openbox() {
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 1 300); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; then
+      return 0
+    fi
+    kill -0 "$wm" 2>/dev/null || fail "openbox ended while starting"
+    sleep 0.2
+  done
+  fail "openbox did not take the screen"
 }

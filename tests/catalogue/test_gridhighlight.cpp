@@ -65,6 +65,7 @@ class TestGridHighlight : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void columnAction_data();
     void columnAction();
     void cellRules_data();

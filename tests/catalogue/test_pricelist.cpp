@@ -23,6 +23,7 @@ class PriceListTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_fixture = catalogueApp();
         QVERIFY(m_fixture->started());
         openPriceList();

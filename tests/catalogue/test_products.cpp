@@ -40,6 +40,7 @@ class ProductsTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_fixture = catalogueApp();
         QVERIFY(m_fixture->started());
         openProducts();

@@ -47,6 +47,8 @@ class TestConnection : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void dataSource_data()
     {
         QTest::addColumn<QString>("text");

@@ -67,6 +67,7 @@ class TestCrashSafety : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void killedWhilePosting()
     {
         TestSupport::WorkDir dir;

@@ -45,6 +45,7 @@ class TestDataset : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_store = std::make_unique<Store>();
         m_store->reset(true);
     }

@@ -75,6 +75,7 @@ class TestDbToolCli : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void initTestCase() { QVERIFY2(QFile::exists(toolPath()), qPrintable(toolPath())); }
 
     void createDemoInFolder()

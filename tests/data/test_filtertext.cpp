@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "data/FilterText.h"
 
 #include <QTest>
@@ -8,6 +10,8 @@ class TestFilterText : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void parse_data()
     {
         QTest::addColumn<QString>("expression");

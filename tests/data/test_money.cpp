@@ -11,6 +11,8 @@ class TestMoney : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void parse_data()
     {
         QTest::addColumn<QString>("text");

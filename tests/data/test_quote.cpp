@@ -19,6 +19,7 @@ class QuoteTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_dir = std::make_unique<TestSupport::WorkDir>();
         m_dir->createDatabases(true);
     }

@@ -96,6 +96,7 @@ class TestServer : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_dir = std::make_unique<TestSupport::WorkDir>();
         m_server.exec(QStringLiteral("DROP TABLE IF EXISTS \"Sotr\", \"Ассортимент\""));
         ServerSettings::setOverride(cs());
@@ -529,7 +530,7 @@ int main(int argc, char *argv[])
     }
     TestServer tc;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
+    return TestSupport::exec(&tc, argc, argv);
 }
 
 #include "test_server.moc"

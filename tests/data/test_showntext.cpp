@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "data/ShownText.h"
 
 #include <QLocale>
@@ -15,6 +17,8 @@ class TestShownText : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
     void matcher_data()

@@ -12,6 +12,7 @@ class TestSqliteFile : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     // A café's folder and file may well have Cyrillic names: the file made is
     // the one named, and it opens again under that name.
     void cyrillicPathIsTheFileNamed()

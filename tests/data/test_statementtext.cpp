@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "data/StatementText.h"
 
 #include <QTest>
@@ -9,6 +11,8 @@ class TestStatementText : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void wholeTableOf_data()
     {
         QTest::addColumn<QString>("sql");

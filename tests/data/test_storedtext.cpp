@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "data/StoredText.h"
 
 #include <QTest>
@@ -11,6 +13,8 @@ class TestStoredText : public QObject
     static bool survivesQt(const QByteArray &bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void isUtf8_data()
     {
         QTest::addColumn<QByteArray>("bytes");

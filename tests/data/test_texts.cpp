@@ -11,6 +11,7 @@ class TestTexts : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void separatorIsComma() { QCOMPARE(NumberText::decimalSeparator(), QStringLiteral(",")); }
 
     void formatFloat_data()

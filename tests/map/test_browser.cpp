@@ -20,6 +20,8 @@ class TestBrowser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void createdOnFirstNavigation();
     void pageWithUnreachableScriptFinishes();
     void withoutTheEngineTheAreaSaysWhy();

@@ -90,6 +90,7 @@ void TestForm13::initTestCase()
 
 void TestForm13::init()
 {
+    QTest::failOnWarning(TestSupport::anyWarning());
     m_server = std::make_unique<LocalHttpServer>();
     LocalHttpServer::Reply reply;
     reply.headers = {{"Content-Type", "application/javascript; charset=utf-8"},

@@ -24,6 +24,8 @@ class TestLookup : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void pars_data();
     void pars();
     void extract_data();

@@ -17,6 +17,8 @@ class TestMapPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void templateLines();
     void invalidCoordinatesLeaveEmptyPlaces();
     void coordinateCheck_data();

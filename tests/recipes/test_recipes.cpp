@@ -68,6 +68,7 @@ void TestRecipes::cleanupTestCase()
 
 void TestRecipes::init()
 {
+    QTest::failOnWarning(TestSupport::anyWarning());
     // Every case starts with all recipes put away.
     for (QFrame *panel : panels())
         panel->hide();

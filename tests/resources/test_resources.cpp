@@ -15,6 +15,8 @@ class TestResources : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void pictures_data();
     void pictures();
     void fonts_data();

@@ -33,6 +33,7 @@ class TestCart : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         f = std::make_unique<SalesFixture>(kProducts);
         QVERIFY(f->ok());
     }

@@ -59,6 +59,7 @@ class TestCartModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void startsEmpty()
     {
         Cart cart;

@@ -93,6 +93,7 @@ class TestCompletion : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         f = std::make_unique<SalesFixture>(kProducts);
         QVERIFY(f->ok());
         logInAsNurlanova();

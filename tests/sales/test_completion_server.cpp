@@ -65,6 +65,7 @@ private Q_SLOTS:
     }
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         AppFixture::Options options;
         options.showLogin = false;
         m_app = std::make_unique<AppFixture>(options);

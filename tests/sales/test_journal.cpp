@@ -67,7 +67,11 @@ class TestJournal : public QObject
     bool server() const { return JournalTestSupport::Store::onServer(); }
 
 private Q_SLOTS:
-    void init() { m_store.reset(); }
+    void init()
+    {
+        QTest::failOnWarning(TestSupport::anyWarning());
+        m_store.reset();
+    }
 
     void saleRecordedWithLinesAndCommission_data()
     {

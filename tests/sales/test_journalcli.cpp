@@ -109,7 +109,11 @@ class TestJournalCli : public QObject
     }
 
 private Q_SLOTS:
-    void init() { m_store.reset(); }
+    void init()
+    {
+        QTest::failOnWarning(TestSupport::anyWarning());
+        m_store.reset();
+    }
 
     void verifyIntactAndTampered()
     {

@@ -31,6 +31,7 @@ class TestJournalCrash : public QObject
     }
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void killedAnywhereJournalAndSalariesAgree()
     {
         m_store.reset();

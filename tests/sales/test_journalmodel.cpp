@@ -50,7 +50,8 @@ class TestJournalModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void documents()
     {
         ReceiptListModel model;

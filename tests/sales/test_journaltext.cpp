@@ -11,6 +11,7 @@ class TestJournalText : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void quantityCanonical_data()
     {
         QTest::addColumn<QByteArray>("text");

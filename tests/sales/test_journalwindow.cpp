@@ -123,9 +123,10 @@ class TestJournalWindow : public QObject
         w->returnButton->click();
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         f = std::make_unique<SalesFixture>(kProducts);
         QVERIFY(f->ok());
         journal = std::make_unique<SalesJournal>(counterName());

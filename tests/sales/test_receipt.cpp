@@ -143,6 +143,8 @@ class TestReceipt : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void initTestCase()
     {
         // The printed receipt uses the bundled Tahoma, as the application does.
@@ -507,6 +509,8 @@ private Q_SLOTS:
     {
         TestSupport::WorkDir work;
         std::unique_ptr<QPrinter> printer(pdfPrinter(work.file("no/such/folder/receipt.pdf")));
+        // Qt's own word for a painter that could not start on the printer.
+        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
         try {
             Receipt::printOn(printer.get(), cart(1));
             QFAIL("printed");

@@ -36,7 +36,8 @@ class TestReturnQuantities : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void typedToStored_data()
     {
         QTest::addColumn<QString>("typed");

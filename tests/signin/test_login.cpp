@@ -41,6 +41,8 @@ class LoginTest : public QObject
     }
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void theListsHoldEveryRecordWithItsKey()
     {
         AppFixture app(

@@ -26,6 +26,8 @@ class MusicTest : public QObject
     }
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void startWritesTheTrackAndPlaysIt()
     {
         AppFixture app(signInWith({}, [] {

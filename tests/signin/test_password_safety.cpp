@@ -98,6 +98,8 @@ class PasswordSafetyTest : public QObject
     }
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void noUtf8CopyOfThePasswordOutlivesTheLogin()
     {
 #ifndef Q_OS_LINUX

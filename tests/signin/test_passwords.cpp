@@ -13,6 +13,8 @@ class PasswordsTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void knownVector()
     {
         // The published PBKDF2-HMAC-SHA256("password", "salt", 1, 32) vector, so

@@ -48,6 +48,8 @@ class SetPasswordTest : public QObject
     }
 
 private Q_SLOTS:
+
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void initTestCase() { QVERIFY2(QFile::exists(tool()), qPrintable(tool())); }
 
     void storesTheHashedForm_data()

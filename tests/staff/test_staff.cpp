@@ -239,6 +239,7 @@ class StaffTest : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         AppFixture::Options options;
         options.prepare = seedStaff;
         m_app = std::make_unique<AppFixture>(options);

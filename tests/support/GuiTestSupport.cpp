@@ -8,6 +8,13 @@
 
 namespace TestSupport {
 
+void beforeGuiApplication()
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen") &&
+        !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+}
+
 void initGui()
 {
     initCore();

@@ -8,6 +8,12 @@
 
 namespace TestSupport {
 
+// Before the QApplication: on the offscreen platform, which advertises
+// OpenGL but cannot make a context without a display, the browser engine is
+// told to draw through Qt Quick's software renderer instead of trying OpenGL,
+// failing and warning (it falls back to software drawing in any case).
+void beforeGuiApplication();
+
 // Core set-up, the bundled fonts, the scripted media device, and the strict
 // dialog script beneath every test's own.
 void initGui();
@@ -21,9 +27,10 @@ void initGui();
     {                                                                                                                  \
         TestSupport::isolateHome();                                                                                    \
         prepareEnvironment(); /* before QApplication, as the program does */                                           \
+        TestSupport::beforeGuiApplication();                                                                           \
         QApplication app(argc, argv);                                                                                  \
         TestSupport::initGui();                                                                                        \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::exec(&tc, argc, argv);                                                                     \
     }

@@ -17,5 +17,5 @@
         registerApplicationFonts();                                                                                    \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::exec(&tc, argc, argv);                                                                     \
     }

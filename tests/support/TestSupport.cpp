@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -30,6 +31,57 @@ void isolateHome()
         if (!qEnvironmentVariableIsSet(variable.name))
             qputenv(variable.name, QFile::encodeName(realHome + QLatin1String(variable.folder)));
     qputenv("HOME", QFile::encodeName(home.path()));
+}
+
+namespace {
+
+QtMessageHandler g_testLog = nullptr;
+bool g_offscreen = false;
+QList<QRegularExpression> g_keptOut;
+
+bool isPlatformNotice(const QString &message)
+{
+    // QPlatformWindow's defaults for what a platform does not implement
+    // (masks, raise, size hints), and the browser engine's note that it has
+    // no OpenGL to draw with, which the offscreen platform cannot give it.
+    return message.startsWith(QLatin1String("This plugin does not support ")) ||
+           message.trimmed() == QLatin1String("No suitable graphics backend found");
+}
+
+void keepNoticesOut(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg) {
+        if (g_offscreen && isPlatformNotice(message))
+            return;
+        for (const QRegularExpression &pattern : std::as_const(g_keptOut))
+            if (pattern.match(message).hasMatch())
+                return;
+    }
+    g_testLog(type, context, message);
+}
+
+} // namespace
+
+QRegularExpression anyWarning()
+{
+    return QRegularExpression(QStringLiteral(".*"), QRegularExpression::DotMatchesEverythingOption);
+}
+
+void keepOut(const QRegularExpression &pattern)
+{
+    g_keptOut << pattern;
+}
+
+int exec(QObject *testObject, int argc, char *argv[])
+{
+    QTest::qInit(testObject, argc, argv);
+    // The test library installs its own handler as it starts: this one goes
+    // in front of it.
+    g_offscreen = qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen");
+    g_testLog = qInstallMessageHandler(keepNoticesOut);
+    const int failures = QTest::qRun();
+    QTest::qCleanup();
+    return failures;
 }
 
 void initCore()

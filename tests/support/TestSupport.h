@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +36,19 @@ private:
     QString m_previous;
 };
 
+// What every test's init() gives QTest::failOnWarning: any warning the test
+// did not declare with QTest::ignoreMessage fails it.
+QRegularExpression anyWarning();
+// QTest::qExec, with the offscreen platform's own notices kept out of the log
+// (and so out of failOnWarning's reach): they say what the platform cannot
+// do for a window, never what the code under test did.
+int exec(QObject *testObject, int argc, char *argv[]);
+// For notices that depend on the machine rather than on the code (a test
+// that plays through the machine's own sound system): warnings matching the
+// pattern are kept out of the log for the rest of the run. Only through exec(),
+// and before anything that may warn from another thread (initTestCase()).
+void keepOut(const QRegularExpression &pattern);
+
 QString fixture(const QString &name); // tests/fixtures/<name>
 // The message of the AppError an operation throws; empty when it throws none.
 QString errorOf(const std::function<void()> &operation);
@@ -53,5 +67,5 @@ QByteArray fileBytes(const QString &path); // empty when unreadable
         TestSupport::initCore();                                                                                       \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::exec(&tc, argc, argv);                                                                     \
     }

@@ -6,6 +6,7 @@ class ProbeUnscripted : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void unscriptedBox() { Dialogs::warning(QStringLiteral("Проба: окно без сценария")); }
     void answersRunOut()
     {

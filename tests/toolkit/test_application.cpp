@@ -21,6 +21,7 @@ class TestApplication : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void initTestCase();
     void names();
     void standardButtonsInRussian_data();

@@ -39,6 +39,7 @@ class TestCommand : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void catchesAndShows_data();
     void catchesAndShows();
     void successShowsNothing();

@@ -19,6 +19,7 @@ class TestControls : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void dateEmptyPattern();
     void dateTyped_data();
     void dateTyped();

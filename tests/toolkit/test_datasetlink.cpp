@@ -128,6 +128,7 @@ class TestDatasetLink : public QObject
 private Q_SLOTS:
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         m_dir = std::make_unique<TestSupport::WorkDir>();
         m_dir->createDatabases(false);
         Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);

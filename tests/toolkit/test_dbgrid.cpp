@@ -109,6 +109,7 @@ private:
 
 void TestDBGrid::init()
 {
+    QTest::failOnWarning(TestSupport::anyWarning());
     m_dir = std::make_unique<TestSupport::WorkDir>();
     m_dir->createDatabases(true);
     m_staff = std::make_unique<Dataset>(Schema::kStaffConnection, Schema::kStaffQuery);

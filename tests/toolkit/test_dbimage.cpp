@@ -42,6 +42,7 @@ class TestDBImage : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void showsAndFollowsRecord();
 };
 

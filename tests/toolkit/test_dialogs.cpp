@@ -23,6 +23,7 @@ class TestDialogs : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void messageBoxes_data();
     void messageBoxes();
     void inputBox_data();

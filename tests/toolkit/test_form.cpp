@@ -68,6 +68,7 @@ class TestForm : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void roundedMask_data();
     void roundedMask();
     void roundedMaskShape_data();

@@ -38,9 +38,18 @@ class MediaPlayerTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { qRegisterMetaType<MediaPlayer::Mode>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<MediaPlayer::Mode>();
+        // Without a sound server Qt Multimedia says so, once for its device
+        // list and once per output it tries, then plays on its fake sink; a
+        // machine with sound says nothing.
+        TestSupport::keepOut(QRegularExpression(QStringLiteral("^PulseAudioService: ")));
+        TestSupport::keepOut(QRegularExpression(QStringLiteral("^Warning: \"Failed to connect: ")));
+    }
     void init()
     {
+        QTest::failOnWarning(TestSupport::anyWarning());
         MediaPlayer::setDeviceFactory({}); // Qt Multimedia
     }
     void cleanup() { ScriptedMediaDevice::install(); }

@@ -47,6 +47,7 @@ class TestPaymentDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void scripted_data()
     {
         QTest::addColumn<QStringList>("answers");

@@ -72,6 +72,7 @@ private:
 
 void TestWait::init()
 {
+    QTest::failOnWarning(TestSupport::anyWarning());
     m_widget = new InputCounter;
     m_widget->resize(50, 50);
     m_widget->show();

@@ -71,13 +71,14 @@ bool readLine(std::string &line)
 // The console delivers UTF-16 through ReadConsoleW whatever its code page.
 QString readHidden(const QString &prompt, QTextStream &err)
 {
-    err << prompt;
-    err.flush();
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
     GetConsoleMode(in, &mode);
     SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
     const auto restore = qScopeGuard([&] { SetConsoleMode(in, mode); });
+    // The prompt once echo is off, so that nothing typed after it shows.
+    err << prompt;
+    err.flush();
     QString text;
     wchar_t buffer[256];
     for (;;) {
@@ -111,8 +112,6 @@ extern "C" void restoreModeAndDie(int signal)
 
 QString readHidden(const QString &prompt, QTextStream &err)
 {
-    err << prompt;
-    err.flush();
     termios old{};
     const bool haveMode = tcgetattr(STDIN_FILENO, &old) == 0;
     using Handler = void (*)(int);
@@ -128,6 +127,10 @@ QString readHidden(const QString &prompt, QTextStream &err)
         quiet.c_lflag |= ECHONL;
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
     }
+    // Only now, with echo off and what was typed before flushed: a line typed
+    // as soon as the prompt shows is neither echoed nor thrown away.
+    err << prompt;
+    err.flush();
     const auto restore = qScopeGuard([&] {
         if (!haveMode)
             return;
