@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Connection.h"
+#include "data/DatabaseFile.h"
 #include "data/Money.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
@@ -207,10 +208,7 @@ void SalesJournal::Private::openLocal()
     const QFileInfo staff(QDir::current(), db->fileName());
     const QString path = staff.absoluteDir().filePath(JournalNames::kFile);
     const QFileInfo info(path);
-    if (info.exists()) {
-        if (!info.isFile())
-            throw AppError(QStringLiteral("%1 — не обычный файл, а не журнал продаж программы.")
-                               .arg(guillemets(JournalNames::kFile)));
+    if (DatabaseFile::requireIfPresent(path, JournalNames::kFile)) {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly))
             throw AppError(QStringLiteral("Не удалось открыть журнал продаж %1: %2.")

@@ -1,5 +1,7 @@
 #include "sales/JournalSchema.h"
 
+#include "data/SqliteFile.h"
+
 #include "data/AppError.h"
 #include "sales/Journal.h"
 
@@ -50,8 +52,9 @@ void createLocalFile(const QString &path)
     if (QFileInfo::exists(path))
         throw AppError(
             QStringLiteral("Файл «%1» уже существует: он не будет перезаписан.").arg(QDir::toNativeSeparators(path)));
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const SqliteFile::Opened opened = SqliteFile::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3 *db = opened.db;
+    const int rc = opened.rc;
     bool done = false;
     struct Cleanup
     {
@@ -68,7 +71,7 @@ void createLocalFile(const QString &path)
         }
     } cleanup{db, path, done};
     if (rc != SQLITE_OK)
-        failCreate(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        failCreate(path, opened.message);
     auto exec = [&](const QString &sql) {
         char *err = nullptr;
         if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {

@@ -430,6 +430,8 @@ private Q_SLOTS:
         if (zeroColumns)
             for (int column = 0; column < 4; ++column)
                 Form3->sListView1->setColumnWidth(column, 0);
+        else
+            QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false"); // Qt's own word on it
         const QString pdf =
             QFileInfo(zeroColumns ? QStringLiteral("receipt.pdf") : QStringLiteral("no/such/folder/receipt.pdf"))
                 .absoluteFilePath();

@@ -4,6 +4,7 @@
 #include "support_journal.h"
 
 #include "data/Connection.h"
+#include "data/DatabaseFile.h"
 #include "data/Schema.h"
 #include "data/SqliteEngine.h"
 #include "sales/Journal.h"
@@ -18,6 +19,9 @@
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using JournalTestSupport::draft;
 using TestSupport::errorOf;
@@ -597,6 +601,21 @@ private Q_SLOTS:
         QCOMPARE(RawSql::scalar(Schema::kStaffFile, QStringLiteral("PRAGMA journal_mode")).toString(),
                  QStringLiteral("delete"));
     }
+
+#ifdef Q_OS_UNIX
+    // A pipe would block the open for ever: it is refused from its directory
+    // entry, and nothing is made in its place.
+    void pipeInPlaceOfTheJournalRefused()
+    {
+        if (server())
+            QSKIP("the file is the local journal's");
+        QFile::remove(JournalNames::kFile);
+        QCOMPARE(::mkfifo(JournalNames::kFile.toUtf8().constData(), 0600), 0);
+        const QString err = errorOf([&] { m_store.open(QStringLiteral("К1")); });
+        QVERIFY2(err.contains(QStringLiteral("«prodazhi.mdb» — не обычный файл")), qPrintable(err));
+        QCOMPARE(DatabaseFile::entryOf(JournalNames::kFile), DatabaseFile::Entry::Special);
+    }
+#endif
 
     void fileThatIsNoJournalRefused()
     {
