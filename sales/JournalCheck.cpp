@@ -388,7 +388,7 @@ QByteArrayView viewOf(const Statement &st, int column)
 class OrderedRows
 {
 public:
-    OrderedRows(Connection &db, const QString &query) : m_db(db)
+    OrderedRows(Connection &db, const QString &query, int batch) : m_db(db), m_batch(qMax(1, batch))
     {
         if (!db.isServer()) {
             m_st.emplace(db, query);
@@ -403,7 +403,7 @@ public:
         }
         db.exec(QStringLiteral("DECLARE journal_check NO SCROLL CURSOR FOR ") + query);
         m_cursor = true;
-        m_st.emplace(db, QStringLiteral("FETCH FORWARD %1 FROM journal_check").arg(kBatch));
+        m_st.emplace(db, QStringLiteral("FETCH FORWARD %1 FROM journal_check").arg(m_batch));
     }
     ~OrderedRows()
     {
@@ -427,7 +427,7 @@ public:
             return true;
         }
         // A batch shorter than asked for was the last.
-        if (!m_cursor || m_inBatch < kBatch)
+        if (!m_cursor || m_inBatch < m_batch)
             return false;
         m_inBatch = 0;
         m_st->reset();
@@ -439,8 +439,8 @@ public:
     const Statement &row() const { return *m_st; }
 
 private:
-    static constexpr int kBatch = 20000;
     Connection &m_db;
+    int m_batch;
     std::optional<Statement> m_st;
     bool m_ownTransaction = false;
     bool m_cursor = false;
@@ -455,10 +455,11 @@ void copyTo(QByteArray &to, QByteArrayView from)
 
 } // namespace
 
-VerifyResult verify(Connection &db)
+VerifyResult verify(Connection &db, int serverBatchRows)
 {
     VerifyResult result;
-    OrderedRows rows(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")));
+    OrderedRows rows(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")),
+                     serverBatchRows);
     const Statement &st = rows.row();
     // The document being read from the joined rows, its hashed text built
     // as they come; buffers reused from one document to the next.

@@ -498,17 +498,22 @@ private Q_SLOTS:
         for (const QString &sql : tamper.split(u';', Qt::SkipEmptyParts))
             m_store.exec(
                 QString(sql).replace(QStringLiteral("WHERE Номер"), QStringLiteral("WHERE Касса = 'К1' AND Номер")));
-        const JournalCheck::VerifyResult v = JournalCheck::verify(*m_store.journalConnection());
-        if (document.isEmpty()) {
-            QVERIFY2(v.ok, qPrintable(v.document + u' ' + v.reason));
-            QCOMPARE(v.checked, qint64(10));
-            return;
+        // On the server rows come in batches: a document's lines split between
+        // two batches, or a batch ending just where the rows do, is read whole.
+        for (const int batch : {1, 2, 3, 4, 7, 15, 16, 20000}) {
+            const JournalCheck::VerifyResult v = JournalCheck::verify(*m_store.journalConnection(), batch);
+            const QByteArray where = "rows per batch " + QByteArray::number(batch);
+            if (document.isEmpty()) {
+                QVERIFY2(v.ok, qPrintable(v.document + u' ' + v.reason));
+                QVERIFY2(v.checked == 10, where.constData());
+                continue;
+            }
+            QVERIFY2(!v.ok, where.constData());
+            QCOMPARE(v.document, document);
+            QVERIFY2(v.reason.contains(reason), qPrintable(v.reason));
+            // К0 sorts first and is intact: its five were checked before.
+            QVERIFY2(v.checked == qint64(5) + document.right(1).toInt() - 1, where.constData());
         }
-        QVERIFY(!v.ok);
-        QCOMPARE(v.document, document);
-        QVERIFY2(v.reason.contains(reason), qPrintable(v.reason));
-        // К0 sorts first and is intact: its five were checked before.
-        QCOMPARE(v.checked, qint64(5) + document.right(1).toInt() - 1);
     }
 
     // A server set up before the journal gets its two tables and nothing else changes.
