@@ -282,6 +282,30 @@ private Q_SLOTS:
         QCOMPARE(second->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
     }
 
+    // After a lost session the first record takes the name again; refused and
+    // rolled back, that record must not leave the counter believing it lost
+    // the name, nor let a second workstation have it.
+    void nameKeptThroughARefusedRecord()
+    {
+        if (!server())
+            QSKIP("the name is guarded on the server only");
+        auto first = m_store.open(QStringLiteral("К1"));
+        QCOMPARE(first->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
+        m_store.server().stop();
+        m_store.server().start();
+        SaleDraft refused = draft({{QStringLiteral("1"), 10}});
+        refused.cashier = 999;
+        const QString err = errorOf([&] { first->recordSale(refused); });
+        QVERIFY2(err.contains(QStringLiteral("№ 999 нет в базе персонала")), qPrintable(err));
+        const QString taken = errorOf([&] { m_store.open(QStringLiteral("К1")); });
+        QVERIFY2(taken.contains(QStringLiteral("«К1» уже работает")), qPrintable(taken));
+        for (qint64 number : {2, 3})
+            QCOMPARE(first->recordSale(draft({{QStringLiteral("1"), 10}})).number, number);
+        const QString still = errorOf([&] { m_store.open(QStringLiteral("К1")); });
+        QVERIFY2(still.contains(QStringLiteral("«К1» уже работает")), qPrintable(still));
+        QVERIFY(JournalCheck::verify(*m_store.journalConnection()).ok);
+    }
+
     void failingRecordLeavesNothing_data()
     {
         QTest::addColumn<QString>("fault");
