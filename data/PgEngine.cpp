@@ -204,6 +204,9 @@ public:
         static const QRegularExpression readOnly(QStringLiteral("^\\s*\\(*\\s*(select|values|show|table)\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
         m_readOnly = readOnly.match(text).hasMatch();
+        static const QRegularExpression fetch(QStringLiteral("^\\s*fetch\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        m_batch = fetch.match(text).hasMatch();
         m_values.resize(m_names.size());
         m_null.assign(size_t(m_names.size()), 1);
         m_binary.assign(size_t(m_names.size()), 0);
@@ -440,7 +443,10 @@ private:
         m_deadline = QDeadlineTimer(g_statementTimeoutMs + kReplyMarginMs);
         if (!PQsendQueryParams(c, m_sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0))
             m_engine.failConnection(false);
-        PQsetSingleRowMode(c);
+        // A FETCH brings at most its count of rows: they come as one result,
+        // not as a result a row, which costs an allocation and a parse each.
+        if (!m_batch)
+            PQsetSingleRowMode(c);
     }
 
     // The next result of the running statement, waiting with the windows painted.
@@ -579,6 +585,7 @@ private:
     std::vector<QByteArray> m_values;
     std::vector<char> m_null, m_binary;
     bool m_readOnly = false;
+    bool m_batch = false; // a FETCH: its rows in one result
     bool m_started = false;
     bool m_done = false;
     QDeadlineTimer m_deadline;

@@ -23,6 +23,9 @@ using namespace JournalCheck;
 
 namespace {
 
+// The session setting that names the counter whose lock the session holds.
+constexpr char kHeldSetting[] = "sdobnica.counter_lock";
+
 // Carts are small; a statement of this many lines stays far below either
 // engine's limit on parameters.
 constexpr int kLinesPerInsert = 200;
@@ -277,8 +280,10 @@ void SalesJournal::Private::openServer()
                     .arg(db->fileName(), guillemets(JournalNames::kReceipts), guillemets(JournalNames::kLines)));
     nameKey = lockKey("sdobnica counter", counter);
     numberKey = lockKey("sdobnica numbers", counter);
-    Statement take(*db, QStringLiteral("SELECT pg_try_advisory_lock(?::bigint)"));
+    Statement take(*db, QStringLiteral("SELECT pg_try_advisory_lock(?::bigint), set_config('%1', ?, false)")
+                            .arg(QLatin1String(kHeldSetting)));
     take.bind(1, nameKey);
+    take.bind(2, QString::number(nameKey));
     if (!take.step() || take.columnInt64(0) == 0)
         throw nameTaken();
 }
@@ -290,23 +295,40 @@ void SalesJournal::Private::lockCounter()
 {
     if (!server)
         return; // BEGIN IMMEDIATE holds the journal file for the whole transaction
+    // The session marks the name it holds in a setting of its own: a new
+    // session has none, so the common case asks nothing of pg_locks, whose
+    // view and scan of the lock table cost a sale more than its inserts.
+    {
+        Statement st(*db, QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint), current_setting('%1', true)")
+                              .arg(QLatin1String(kHeldSetting)));
+        st.bind(1, numberKey);
+        int n = 0;
+        if (st.step()) {
+            const char *p = st.columnUtf8(1, &n);
+            if (p && QByteArrayView(p, n) == QByteArray::number(nameKey))
+                return;
+        }
+    }
+    // No mark: a lost session, or a transaction that set it and rolled back.
     const quint64 key = quint64(nameKey);
     bool held = false;
     {
-        Statement st(*db, QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint), EXISTS (SELECT 1 FROM pg_locks "
-                                         "WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted "
-                                         "AND objsubid = 1 AND classid = ?::oid AND objid = ?::oid)"));
-        st.bind(1, numberKey);
-        st.bind(2, QString::number(key >> 32));
-        st.bind(3, QString::number(key & 0xffffffffu));
-        held = st.step() && st.columnInt64(1) != 0;
+        Statement st(*db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND pid = "
+                                         "pg_backend_pid() AND granted AND objsubid = 1 AND classid = ?::oid AND "
+                                         "objid = ?::oid)"));
+        st.bind(1, QString::number(key >> 32));
+        st.bind(2, QString::number(key & 0xffffffffu));
+        held = st.step() && st.columnInt64(0) != 0;
     }
-    if (!held) {
-        Statement take(*db, QStringLiteral("SELECT pg_try_advisory_lock(?::bigint)"));
-        take.bind(1, nameKey);
-        if (!take.step() || take.columnInt64(0) == 0)
-            throw nameTaken();
-    }
+    Statement take(*db, QStringLiteral("SELECT %1, set_config('%2', ?, false)")
+                            .arg(held ? QStringLiteral("true") : QStringLiteral("pg_try_advisory_lock(?::bigint)"),
+                                 QLatin1String(kHeldSetting)));
+    int p = 1;
+    if (!held)
+        take.bind(p++, nameKey);
+    take.bind(p, QString::number(nameKey));
+    if (!take.step() || take.columnInt64(0) == 0)
+        throw nameTaken();
 }
 
 JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid &id)

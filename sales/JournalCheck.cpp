@@ -4,10 +4,11 @@
 #include "data/Connection.h"
 #include "sales/Journal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
 #include <QtNumeric>
+
+#include <openssl/evp.h>
 
 #include <charconv>
 #include <limits>
@@ -72,6 +73,48 @@ void appendAmount(QByteArray &out, qint64 units, int scale)
     appendScaled(out, units, scale, false);
     out.append('\n');
 }
+
+// SHA-256 through libcrypto, which uses the processor's own instructions
+// where it has them: the check hashes every document there is, and Qt's
+// portable code took most of its time. One context serves every document.
+class Sha256
+{
+public:
+    Sha256() : m_md(EVP_MD_fetch(nullptr, "SHA256", nullptr)), m_ctx(EVP_MD_CTX_new())
+    {
+        if (!m_md || !m_ctx)
+            throw AppError(QStringLiteral("Библиотека libcrypto не даёт SHA-256: хеши журнала не посчитать."));
+    }
+    ~Sha256()
+    {
+        EVP_MD_CTX_free(m_ctx);
+        EVP_MD_free(m_md);
+    }
+    Sha256(const Sha256 &) = delete;
+    Sha256 &operator=(const Sha256 &) = delete;
+
+    // Lowercase hex of the digest of bytes, into out (its allocation kept).
+    void hex(QByteArrayView bytes, QByteArray &out)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (EVP_DigestInit_ex2(m_ctx, m_md, nullptr) != 1 ||
+            EVP_DigestUpdate(m_ctx, bytes.data(), size_t(bytes.size())) != 1 ||
+            EVP_DigestFinal_ex(m_ctx, digest, &size) != 1 || size != 32)
+            throw AppError(QStringLiteral("Библиотека libcrypto не посчитала SHA-256."));
+        static constexpr char kDigits[] = "0123456789abcdef";
+        out.resize(64);
+        char *p = out.data();
+        for (unsigned int i = 0; i < size; ++i) {
+            p[2 * i] = kDigits[digest[i] >> 4];
+            p[2 * i + 1] = kDigits[digest[i] & 15];
+        }
+    }
+
+private:
+    EVP_MD *m_md;
+    EVP_MD_CTX *m_ctx;
+};
 
 } // namespace
 
@@ -241,7 +284,9 @@ QByteArray documentHash(const StoredDocument &d)
     QByteArray input;
     input.reserve(512);
     appendHashInput(input, d);
-    return QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex();
+    QByteArray hash;
+    Sha256().hex(input, hash);
+    return hash;
 }
 
 std::optional<QDate> parseDay(const QString &text)
@@ -337,6 +382,71 @@ QByteArrayView viewOf(const Statement &st, int column)
     return p ? QByteArrayView(p, n) : QByteArrayView();
 }
 
+// The rows of a query in its order. On the server they come through a
+// cursor in large batches: read row by row, each row is a result of its
+// own, and that took most of the check's time there.
+class OrderedRows
+{
+public:
+    OrderedRows(Connection &db, const QString &query, int batch) : m_db(db), m_batch(qMax(1, batch))
+    {
+        if (!db.isServer()) {
+            m_st.emplace(db, query);
+            return;
+        }
+        // A cursor lives in a transaction; REPEATABLE READ makes the batches
+        // one picture of the journal while sales go on.
+        m_ownTransaction = !db.inTransaction();
+        if (m_ownTransaction) {
+            db.begin();
+            db.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        }
+        db.exec(QStringLiteral("DECLARE journal_check NO SCROLL CURSOR FOR ") + query);
+        m_cursor = true;
+        m_st.emplace(db, QStringLiteral("FETCH FORWARD %1 FROM journal_check").arg(m_batch));
+    }
+    ~OrderedRows()
+    {
+        m_st.reset();
+        if (m_ownTransaction) {
+            m_db.rollback(); // nothing was written
+        } else if (m_cursor) {
+            try {
+                m_db.exec(QStringLiteral("CLOSE journal_check"));
+            } catch (...) {
+            }
+        }
+    }
+    OrderedRows(const OrderedRows &) = delete;
+    OrderedRows &operator=(const OrderedRows &) = delete;
+
+    bool step()
+    {
+        if (m_st->step()) {
+            ++m_inBatch;
+            return true;
+        }
+        // A batch shorter than asked for was the last.
+        if (!m_cursor || m_inBatch < m_batch)
+            return false;
+        m_inBatch = 0;
+        m_st->reset();
+        if (!m_st->step())
+            return false;
+        ++m_inBatch;
+        return true;
+    }
+    const Statement &row() const { return *m_st; }
+
+private:
+    Connection &m_db;
+    int m_batch;
+    std::optional<Statement> m_st;
+    bool m_ownTransaction = false;
+    bool m_cursor = false;
+    int m_inBatch = 0;
+};
+
 void copyTo(QByteArray &to, QByteArrayView from)
 {
     to.resize(0); // keeps the allocation for the next document
@@ -345,17 +455,20 @@ void copyTo(QByteArray &to, QByteArrayView from)
 
 } // namespace
 
-VerifyResult verify(Connection &db)
+VerifyResult verify(Connection &db, int serverBatchRows)
 {
     VerifyResult result;
-    Statement st(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")));
+    OrderedRows rows(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")),
+                     serverBatchRows);
+    const Statement &st = rows.row();
     // The document being read from the joined rows, its hashed text built
     // as they come; buffers reused from one document to the next.
     QByteArray input, storedHash, storedPrevious, docCounter;
     input.reserve(4096);
     qint64 code = 0, number = 0;
     bool have = false, damaged = false;
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    Sha256 sha;
+    QByteArray computed;
 
     QByteArray counter;
     bool anyCounter = false;
@@ -395,9 +508,8 @@ VerifyResult verify(Connection &db)
             fail(number, QStringLiteral("в записи значения, которых программа не пишет: запись изменена"));
             return false;
         }
-        sha.reset();
-        sha.addData(input);
-        if (sha.result().toHex() != storedHash) {
+        sha.hex(input, computed);
+        if (computed != storedHash) {
             fail(number, QStringLiteral("запись или её строки изменены: «Хеш» не совпадает с содержимым"));
             return false;
         }
@@ -407,7 +519,7 @@ VerifyResult verify(Connection &db)
         return true;
     };
 
-    while (st.step()) {
+    while (rows.step()) {
         const qint64 rowCode = st.columnInt64(cCode);
         if (!have || rowCode != code) {
             if (have && !finish())

@@ -111,8 +111,9 @@ struct VerifyResult
     QString reason;   // what no longer matches, in Russian
 };
 // Walks every counter's chain in number order. The journal tables are found
-// by their bare names on the connection.
-VerifyResult verify(Connection &db);
+// by their bare names on the connection. On the server the rows are read
+// through a cursor, serverBatchRows at a time.
+VerifyResult verify(Connection &db, int serverBatchRows = 20000);
 
 // Day text as "2026-12-21" or "21.12.2026"; nullopt for anything else.
 std::optional<QDate> parseDay(const QString &text);

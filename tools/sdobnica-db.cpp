@@ -28,20 +28,6 @@ struct Command
     std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)> run;
 };
 
-// The journal's subcommands parse their own options; this is what the list
-// of commands and the help say of it.
-const CommandSpec &journalSpec()
-{
-    static const CommandSpec spec{
-        QStringLiteral("journal"),
-        QStringLiteral("verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]"),
-        QStringLiteral("проверить цепочку журнала продаж (verify) или выгрузить строки чеков в CSV (export)"),
-        {},
-        {},
-        0};
-    return spec;
-}
-
 const QList<Command> &commands()
 {
     static const QList<Command> list = {
@@ -53,7 +39,7 @@ const QList<Command> &commands()
          }},
         {DbTool::serverInitSpec, DbTool::serverInitCommand},
         {DbTool::serverUploadSpec, DbTool::serverUploadCommand},
-        {journalSpec, DbTool::journalCommand},
+        {DbTool::journalSpec, DbTool::journalCommand},
     };
     return list;
 }
@@ -119,12 +105,14 @@ int main(int argc, char *argv[])
         args.removeFirst();
     }
     if (wantsHelp) {
-        // "help COMMAND" and "--help COMMAND" are "COMMAND --help".
+        // "help COMMAND" and "--help COMMAND" are "COMMAND --help"; the journal's
+        // subcommand is kept: "help journal verify".
         if (args.isEmpty()) {
             printUsage(out);
             return 0;
         }
-        args = QStringList{args.first(), QStringLiteral("--help")};
+        const bool sub = args.first() == QLatin1String("journal") && args.size() > 1 && !args[1].startsWith(u'-');
+        args = args.mid(0, sub ? 2 : 1) << QStringLiteral("--help");
     }
     if (args.isEmpty()) {
         printUsage(err);

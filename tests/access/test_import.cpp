@@ -443,6 +443,68 @@ private Q_SLOTS:
         }
     }
 
+    // The converted folder is one to sell in: the command leaves an empty sales
+    // journal beside the two files, the tool's own check passes on it, and a
+    // journal already there is kept byte for byte.
+    void commandMakesTheSalesJournal_data()
+    {
+        QTest::addColumn<bool>("journalThere");
+        QTest::newRow("none yet") << false;
+        QTest::newRow("already there") << true;
+    }
+    void commandMakesTheSalesJournal()
+    {
+        QFETCH(bool, journalThere);
+        const QString tool = QDir(TestSupport::buildDir()).filePath(QStringLiteral("sdobnica-db"));
+        copyJet(QStringLiteral("sotr.mdb"), dir(), QStringLiteral("sotr.mdb"));
+        copyJet(QStringLiteral("tovar.mdb"), dir(), QStringLiteral("tovar.mdb"));
+        const QString journal = file(QStringLiteral("prodazhi.mdb"));
+        QByteArray before;
+        if (journalThere) {
+            QProcess first;
+            first.start(tool, {QStringLiteral("import-access"), dir()});
+            QVERIFY(first.waitForFinished(60000));
+            QCOMPARE(first.exitCode(), 0);
+            QFile f(journal);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+            QVERIFY(!before.isEmpty());
+            // Access files once more, the journal of the first conversion stays.
+            QVERIFY(QFile::remove(file(QStringLiteral("sotr.mdb"))));
+            QVERIFY(QFile::remove(file(QStringLiteral("tovar.mdb"))));
+            QVERIFY(QFile::remove(file(QStringLiteral("sotr.access.mdb"))));
+            QVERIFY(QFile::remove(file(QStringLiteral("tovar.access.mdb"))));
+            copyJet(QStringLiteral("sotr.mdb"), dir(), QStringLiteral("sotr.mdb"));
+            copyJet(QStringLiteral("tovar.mdb"), dir(), QStringLiteral("tovar.mdb"));
+        }
+        QProcess p;
+        p.start(tool, {QStringLiteral("import-access"), dir()});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("sotr.mdb, таблица «Sotr»: перенесено записей: 5.")), qPrintable(out));
+        QCOMPARE(out.contains(QStringLiteral("Создан пустой журнал продаж")), !journalThere);
+        QVERIFY(QFile::exists(file(QStringLiteral("sotr.access.mdb"))));
+        QVERIFY(QFile::exists(file(QStringLiteral("tovar.access.mdb"))));
+
+        for (const QString &table : {QStringLiteral("Продажи"), QStringLiteral("Строки_продаж")}) {
+            QVERIFY2(!programColumns(journal, table).isEmpty(), qPrintable(table));
+            QCOMPARE(programRows(journal, table).size(), 0);
+        }
+        QVERIFY(programColumns(journal, QStringLiteral("Продажи")).contains(QStringLiteral("Хеш")));
+        if (journalThere) {
+            QFile f(journal);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+        QProcess verify;
+        verify.start(tool, {QStringLiteral("journal"), QStringLiteral("verify"), dir()});
+        QVERIFY(verify.waitForFinished(60000));
+        const QString verdict = QString::fromUtf8(verify.readAllStandardOutput());
+        QVERIFY2(verify.exitCode() == 0, qPrintable(verdict + QString::fromUtf8(verify.readAllStandardError())));
+        QVERIFY2(verdict.contains(QStringLiteral("проверено документов: 0")), qPrintable(verdict));
+    }
+
     void commandExitCodes()
     {
         QString out;

@@ -64,6 +64,8 @@ const QList<std::pair<QString, QString>> &commandLines()
         {QStringLiteral("import-access"), QStringLiteral("import-access [DIR]")},
         {QStringLiteral("server-init"), QStringLiteral("server-init [--demo] [--server СТРОКА]")},
         {QStringLiteral("server-upload"), QStringLiteral("server-upload [DIR] [--server СТРОКА]")},
+        {QStringLiteral("journal"),
+         QStringLiteral("journal verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]")},
     };
     return lines;
 }
@@ -181,6 +183,7 @@ private Q_SLOTS:
             {QStringLiteral("import-access"), {"DIR", "sotr.access.mdb"}},
             {QStringLiteral("server-init"), {"--demo", "--server СТРОКА", "database/server"}},
             {QStringLiteral("server-upload"), {"--server СТРОКА", "DIR"}},
+            {QStringLiteral("journal"), {"verify", "export"}},
         };
         for (const auto &[name, line] : commandLines()) {
             const QString usage = QStringLiteral("Использование: sdobnica-db ") + line + u'\n';

@@ -290,6 +290,30 @@ private Q_SLOTS:
         QCOMPARE(second->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
     }
 
+    // After a lost session the first record takes the name again; refused and
+    // rolled back, that record must not leave the counter believing it lost
+    // the name, nor let a second workstation have it.
+    void nameKeptThroughARefusedRecord()
+    {
+        if (!server())
+            QSKIP("the name is guarded on the server only");
+        auto first = m_store.open(QStringLiteral("К1"));
+        QCOMPARE(first->recordSale(draft({{QStringLiteral("1"), 10}})).number, qint64(1));
+        m_store.server().stop();
+        m_store.server().start();
+        SaleDraft refused = draft({{QStringLiteral("1"), 10}});
+        refused.cashier = 999;
+        const QString err = errorOf([&] { first->recordSale(refused); });
+        QVERIFY2(err.contains(QStringLiteral("№ 999 нет в базе персонала")), qPrintable(err));
+        const QString taken = errorOf([&] { m_store.open(QStringLiteral("К1")); });
+        QVERIFY2(taken.contains(QStringLiteral("«К1» уже работает")), qPrintable(taken));
+        for (qint64 number : {2, 3})
+            QCOMPARE(first->recordSale(draft({{QStringLiteral("1"), 10}})).number, number);
+        const QString still = errorOf([&] { m_store.open(QStringLiteral("К1")); });
+        QVERIFY2(still.contains(QStringLiteral("«К1» уже работает")), qPrintable(still));
+        QVERIFY(JournalCheck::verify(*m_store.journalConnection()).ok);
+    }
+
     void failingRecordLeavesNothing_data()
     {
         QTest::addColumn<QString>("fault");
@@ -506,17 +530,22 @@ private Q_SLOTS:
         for (const QString &sql : tamper.split(u';', Qt::SkipEmptyParts))
             m_store.exec(
                 QString(sql).replace(QStringLiteral("WHERE Номер"), QStringLiteral("WHERE Касса = 'К1' AND Номер")));
-        const JournalCheck::VerifyResult v = JournalCheck::verify(*m_store.journalConnection());
-        if (document.isEmpty()) {
-            QVERIFY2(v.ok, qPrintable(v.document + u' ' + v.reason));
-            QCOMPARE(v.checked, qint64(10));
-            return;
+        // On the server rows come in batches: a document's lines split between
+        // two batches, or a batch ending just where the rows do, is read whole.
+        for (const int batch : {1, 2, 3, 4, 7, 15, 16, 20000}) {
+            const JournalCheck::VerifyResult v = JournalCheck::verify(*m_store.journalConnection(), batch);
+            const QByteArray where = "rows per batch " + QByteArray::number(batch);
+            if (document.isEmpty()) {
+                QVERIFY2(v.ok, qPrintable(v.document + u' ' + v.reason));
+                QVERIFY2(v.checked == 10, where.constData());
+                continue;
+            }
+            QVERIFY2(!v.ok, where.constData());
+            QCOMPARE(v.document, document);
+            QVERIFY2(v.reason.contains(reason), qPrintable(v.reason));
+            // К0 sorts first and is intact: its five were checked before.
+            QVERIFY2(v.checked == qint64(5) + document.right(1).toInt() - 1, where.constData());
         }
-        QVERIFY(!v.ok);
-        QCOMPARE(v.document, document);
-        QVERIFY2(v.reason.contains(reason), qPrintable(v.reason));
-        // К0 sorts first and is intact: its five were checked before.
-        QCOMPARE(v.checked, qint64(5) + document.right(1).toInt() - 1);
     }
 
     // A server set up before the journal gets its two tables and nothing else changes.

@@ -22,12 +22,14 @@ struct Run
     QString err;
 };
 
-Run runTool(const QStringList &args)
+Run runTool(const QStringList &args, const QString &workingDir = {})
 {
     QString dir = TestSupport::buildDir();
     if (dir.isEmpty())
         dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
     QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
     p.start(QDir(dir).filePath(QStringLiteral("sdobnica-db")), args);
     Run r;
     if (!p.waitForFinished(120000))
@@ -72,6 +74,18 @@ QDateTime at(int day, int hour)
 {
     return QDateTime(QDate(2026, 12, day), QTime(hour, 15, 0), QTimeZone(5 * 3600));
 }
+
+// The names in a folder: what a command left behind.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+const QString kVerifyUsage = u"sdobnica-db journal verify [DIR] [--server СТРОКА]"_s;
+const QString kExportUsage =
+    u"sdobnica-db journal export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] --csv ФАЙЛ"_s;
+const QString kJournalUsage =
+    u"sdobnica-db journal verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]"_s;
 
 } // namespace
 
@@ -204,6 +218,107 @@ private Q_SLOTS:
             QCOMPARE(back[heading.indexOf(u"Количество"_s)], QStringLiteral("-1"));
             QCOMPARE(back[heading.indexOf(u"Стоимость"_s)], QStringLiteral("-45,00"));
         }
+    }
+
+    // Each subcommand explains itself in every spelling of the request, and
+    // does nothing else: no journal is read, no file appears.
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QStringList>("mentions");
+        const QStringList group{u"Команды:"_s, u"  verify"_s, u"  export"_s};
+        const QStringList verify{u"DIR"_s, u"--server СТРОКА"_s, u"prodazhi.mdb"_s};
+        const QStringList exporting{u"DIR"_s,       u"--server СТРОКА"_s, u"--from ДАТА"_s,
+                                    u"--to ДАТА"_s, u"--csv ФАЙЛ"_s,      u"21.12.2026"_s};
+        QTest::newRow("journal --help") << QStringList{u"journal"_s, u"--help"_s} << kJournalUsage << group;
+        QTest::newRow("journal -h") << QStringList{u"journal"_s, u"-h"_s} << kJournalUsage << group;
+        QTest::newRow("help journal") << QStringList{u"help"_s, u"journal"_s} << kJournalUsage << group;
+        for (const auto &[sub, usage, mentions] :
+             {std::tuple{u"verify"_s, kVerifyUsage, verify}, std::tuple{u"export"_s, kExportUsage, exporting}}) {
+            QTest::addRow("journal %s --help", qPrintable(sub))
+                << QStringList{u"journal"_s, sub, u"--help"_s} << usage << mentions;
+            QTest::addRow("journal %s -h", qPrintable(sub))
+                << QStringList{u"journal"_s, sub, u"-h"_s} << usage << mentions;
+            QTest::addRow("help journal %s", qPrintable(sub))
+                << QStringList{u"help"_s, u"journal"_s, sub} << usage << mentions;
+            QTest::addRow("--help journal %s", qPrintable(sub))
+                << QStringList{u"--help"_s, u"journal"_s, sub} << usage << mentions;
+        }
+        // Help wins over the rest of the line, even over a wrong date.
+        QTest::newRow("export with a line and --help")
+            << QStringList{u"journal"_s, u"export"_s, u"--csv"_s, u"x.csv"_s, u"--from"_s, u"32.12.2026"_s, u"--help"_s}
+            << kExportUsage << exporting;
+    }
+    void help()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, mentions);
+        const QString cwd = m_store.workDir();
+        const QStringList before = entries(cwd);
+        const Run r = runTool(args, cwd);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith(u"Использование: "_s + usage + u'\n'), qPrintable(r.out));
+        for (const QString &text : mentions)
+            QVERIFY2(r.out.contains(text), qPrintable(text + u'\n' + r.out));
+        QVERIFY2(r.out.contains(u"-h, --help"_s), qPrintable(r.out));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QCOMPARE(entries(cwd), before);
+    }
+
+    // A wrong command line is refused with exit code 2 before the journal is
+    // opened: the message names what was wrong and the usage line follows.
+    void refusedCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("usage");
+        QTest::newRow("no subcommand") << QStringList{u"journal"_s}
+                                       << u"Укажите, что сделать с журналом: verify или export."_s << kJournalUsage;
+        QTest::newRow("unknown subcommand")
+            << QStringList{u"journal"_s, u"check"_s} << u"Неизвестная команда журнала: check"_s << kJournalUsage;
+        QTest::newRow("option instead of subcommand")
+            << QStringList{u"journal"_s, u"--force"_s} << u"Неизвестный параметр: --force"_s << kJournalUsage;
+        QTest::newRow("verify unknown") << QStringList{u"journal"_s, u"verify"_s, u"--force"_s}
+                                        << u"Неизвестный параметр: --force"_s << kVerifyUsage;
+        QTest::newRow("verify has no --csv") << QStringList{u"journal"_s, u"verify"_s, u"--csv"_s, u"x.csv"_s}
+                                             << u"Неизвестный параметр: --csv"_s << kVerifyUsage;
+        QTest::newRow("verify two folders")
+            << QStringList{u"journal"_s, u"verify"_s, u"a"_s, u"b"_s} << u"Лишний аргумент: b"_s << kVerifyUsage;
+        QTest::newRow("verify server without value")
+            << QStringList{u"journal"_s, u"verify"_s, u"--server"_s}
+            << u"После --server укажите строку подключения к серверу."_s << kVerifyUsage;
+        QTest::newRow("export csv without value") << QStringList{u"journal"_s, u"export"_s, u"--csv"_s}
+                                                  << u"После --csv укажите файл выгрузки."_s << kExportUsage;
+        QTest::newRow("export from without value")
+            << QStringList{u"journal"_s, u"export"_s, u"--csv"_s, u"x.csv"_s, u"--from"_s}
+            << u"После --from укажите дату."_s << kExportUsage;
+        QTest::newRow("export flag spelling with value")
+            << QStringList{u"journal"_s, u"export"_s, u"--csv=x.csv"_s, u"--help=yes"_s}
+            << u"Параметр --help не принимает значения."_s << kExportUsage;
+        QTest::newRow("export bad date") << QStringList{u"journal"_s, u"export"_s, u"--csv"_s,
+                                                        u"x.csv"_s,   u"--to"_s,   u"2026-02-30"_s}
+                                         << u"Неверная дата «2026-02-30» после --to"_s << kExportUsage;
+        QTest::newRow("export two folders")
+            << QStringList{u"journal"_s, u"export"_s, u"a"_s, u"b"_s, u"--csv"_s, u"x.csv"_s} << u"Лишний аргумент: b"_s
+            << kExportUsage;
+    }
+    void refusedCommandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        QFETCH(QString, usage);
+        recordDays();
+        const QString cwd = m_store.workDir();
+        QVERIFY(QDir(cwd).mkpath(u"a"_s));
+        const QStringList before = entries(cwd);
+        const Run r = runTool(args, cwd);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.contains(u"Использование: "_s + usage + u'\n'), qPrintable(r.err));
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QCOMPARE(entries(cwd), before);
     }
 
     void exportRefusesBadDates_data()

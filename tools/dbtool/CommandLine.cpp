@@ -64,6 +64,11 @@ QString CommandLine::helpText() const
 {
     QString text =
         QStringLiteral("Использование: ") + usageLine() + QStringLiteral("\n") + m_spec.summary + QStringLiteral("\n");
+    if (!m_spec.subcommands.isEmpty()) {
+        text += QStringLiteral("\nКоманды:\n");
+        for (const CommandArgument &command : m_spec.subcommands)
+            text += column(command.name, command.description);
+    }
     if (!m_spec.arguments.isEmpty()) {
         text += QStringLiteral("\nАргументы:\n");
         for (const CommandArgument &argument : m_spec.arguments)

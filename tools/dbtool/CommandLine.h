@@ -37,7 +37,8 @@ struct CommandSpec
     QString summary;  // one sentence for the list of commands and the help
     QList<CommandOption> options;
     QList<CommandArgument> arguments;
-    qsizetype maxArguments = 0; // more positional arguments are refused
+    qsizetype maxArguments = 0;         // more positional arguments are refused
+    QList<CommandArgument> subcommands; // for a command that is only a group of others
 };
 
 // The parser of one command. --help and -h are always understood. Every

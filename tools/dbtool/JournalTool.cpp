@@ -7,6 +7,7 @@
 #include "data/SqliteEngine.h"
 #include "sales/Journal.h"
 #include "sales/JournalCheck.h"
+#include "tools/dbtool/CommandLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,10 +17,23 @@ namespace DbTool {
 
 namespace {
 
-const char kUsage[] = "Использование:\n"
-                      "  sdobnica-db journal verify [ПАПКА] [--server СТРОКА]\n"
-                      "  sdobnica-db journal export [ПАПКА] [--server СТРОКА] [--from ДАТА] [--to ДАТА] --csv ФАЙЛ\n"
-                      "ДАТА: 2026-12-21 или 21.12.2026.\n";
+const QString kServer = QStringLiteral("server");
+const QString kFrom = QStringLiteral("from");
+const QString kTo = QStringLiteral("to");
+const QString kCsv = QStringLiteral("csv");
+
+CommandOption serverOption()
+{
+    return {{kServer},
+            QStringLiteral("СТРОКА"),
+            QStringLiteral("строка подключения libpq: журнал на сервере вместо файла prodazhi.mdb"),
+            QStringLiteral("строку подключения к серверу")};
+}
+
+CommandArgument folderArgument()
+{
+    return {QStringLiteral("DIR"), QStringLiteral("папка с prodazhi.mdb (по умолчанию текущая)")};
+}
 
 struct Options
 {
@@ -29,26 +43,14 @@ struct Options
     QString csv;
 };
 
-// The value after an option; false (with a message) when there is none.
-bool valueOf(const QStringList &args, qsizetype &i, QString *value, QTextStream &err)
-{
-    if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1String("--"))) {
-        err << QStringLiteral("После %1 укажите значение.\n").arg(args[i]);
-        return false;
-    }
-    *value = args[++i];
-    return true;
-}
-
-bool parseDayOption(const QString &option, const QString &text, std::optional<QDate> *day, QTextStream &err)
+// The refusal of a day that is no date; empty when text is one.
+QString parseDayOption(const QString &option, const QString &text, std::optional<QDate> *day)
 {
     *day = JournalCheck::parseDay(text);
-    if (!*day) {
-        err << QStringLiteral("Неверная дата «%1» после %2: укажите её как 2026-12-21 или 21.12.2026.\n")
-                   .arg(text, option);
-        return false;
-    }
-    return true;
+    if (!*day)
+        return QStringLiteral("Неверная дата «%1» после %2: укажите её как 2026-12-21 или 21.12.2026.")
+            .arg(text, dashed(option));
+    return {};
 }
 
 std::unique_ptr<Connection> openJournal(const Options &o)
@@ -77,50 +79,8 @@ std::unique_ptr<Connection> openJournal(const Options &o)
     return std::make_unique<Connection>(std::make_unique<SqliteEngine>(path));
 }
 
-} // namespace
-
-int journalCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+int run(const Options &o, bool isExport, QTextStream &out, QTextStream &err)
 {
-    if (args.isEmpty() || (args[0] != QLatin1String("verify") && args[0] != QLatin1String("export"))) {
-        err << QString::fromUtf8(kUsage);
-        return 2;
-    }
-    const bool isExport = args[0] == QLatin1String("export");
-    Options o;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        QString value;
-        if (arg == QLatin1String("--server")) {
-            if (!valueOf(args, i, &value, err))
-                return 2;
-            o.server = value;
-        } else if (isExport && (arg == QLatin1String("--from") || arg == QLatin1String("--to"))) {
-            if (!valueOf(args, i, &value, err) ||
-                !parseDayOption(arg, value, arg == QLatin1String("--from") ? &o.from : &o.to, err))
-                return 2;
-        } else if (isExport && arg == QLatin1String("--csv")) {
-            if (!valueOf(args, i, &value, err))
-                return 2;
-            o.csv = value;
-        } else if (arg.startsWith(u'-')) {
-            err << QStringLiteral("Неизвестный параметр: %1\n").arg(arg) << QString::fromUtf8(kUsage);
-            return 2;
-        } else if (o.dir.isEmpty()) {
-            o.dir = arg;
-        } else {
-            err << QStringLiteral("Лишний аргумент: %1\n").arg(arg);
-            return 2;
-        }
-    }
-    if (isExport && o.csv.isEmpty()) {
-        err << QStringLiteral("Укажите файл выгрузки: --csv ФАЙЛ.\n");
-        return 2;
-    }
-    if (o.from && o.to && *o.from > *o.to) {
-        err << QStringLiteral("Начальная дата %1 позже конечной %2.\n")
-                   .arg(o.from->toString(QStringLiteral("dd.MM.yyyy")), o.to->toString(QStringLiteral("dd.MM.yyyy")));
-        return 2;
-    }
     try {
         const auto db = openJournal(o);
         if (isExport) {
@@ -143,6 +103,98 @@ int journalCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         err << e.message() << '\n';
         return 1;
     }
+}
+
+} // namespace
+
+const CommandSpec &journalSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("journal"),
+        QStringLiteral("verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]"),
+        QStringLiteral("проверить цепочку журнала продаж (verify) или выгрузить строки чеков в CSV (export)"),
+        {},
+        {},
+        1, // the subcommand, refused by name when it is none
+        {{QStringLiteral("verify"), journalVerifySpec().summary},
+         {QStringLiteral("export"), journalExportSpec().summary}}};
+    return spec;
+}
+
+const CommandSpec &journalVerifySpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("journal verify"),
+        QStringLiteral("[DIR] [--server СТРОКА]"),
+        QStringLiteral("проверить цепочку журнала продаж: код 0 и число проверенных документов, когда она цела, "
+                       "код 1 с первым документом, который ей больше не соответствует"),
+        {serverOption()},
+        {folderArgument()},
+        1};
+    return spec;
+}
+
+const CommandSpec &journalExportSpec()
+{
+    static const CommandSpec spec{
+        QStringLiteral("journal export"),
+        QStringLiteral("[DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] --csv ФАЙЛ"),
+        QStringLiteral("выгрузить строки чеков журнала продаж в файл CSV (UTF-8, поля через «;»); ДАТА: 2026-12-21 "
+                       "или 21.12.2026"),
+        {serverOption(),
+         {{kFrom},
+          QStringLiteral("ДАТА"),
+          QStringLiteral("первый день выгрузки (по умолчанию с начала журнала)"),
+          QStringLiteral("дату")},
+         {{kTo},
+          QStringLiteral("ДАТА"),
+          QStringLiteral("последний день выгрузки (по умолчанию до конца журнала)"),
+          QStringLiteral("дату")},
+         {{kCsv},
+          QStringLiteral("ФАЙЛ"),
+          QStringLiteral("файл выгрузки; есть такой — он заменяется"),
+          QStringLiteral("файл выгрузки")}},
+        {folderArgument()},
+        1};
+    return spec;
+}
+
+int journalCommand(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString sub = args.value(0);
+    if (sub != QLatin1String("verify") && sub != QLatin1String("export")) {
+        CommandLine line(journalSpec());
+        if (const auto code = line.parse(args, out, err))
+            return *code;
+        if (line.arguments().isEmpty())
+            return line.usageError(err, QStringLiteral("Укажите, что сделать с журналом: verify или export."));
+        return line.usageError(err, QStringLiteral("Неизвестная команда журнала: %1").arg(line.arguments().first()));
+    }
+    const bool isExport = sub == QLatin1String("export");
+    CommandLine line(isExport ? journalExportSpec() : journalVerifySpec());
+    if (const auto code = line.parse(args.mid(1), out, err))
+        return *code;
+    Options o;
+    o.dir = line.arguments().value(0);
+    if (line.isSet(kServer))
+        o.server = line.value(kServer);
+    if (isExport) {
+        for (const auto &[name, day] : {std::pair{kFrom, &o.from}, std::pair{kTo, &o.to}}) {
+            if (!line.isSet(name))
+                continue;
+            const QString refusal = parseDayOption(name, line.value(name), day);
+            if (!refusal.isEmpty())
+                return line.usageError(err, refusal);
+        }
+        o.csv = line.value(kCsv);
+        if (o.csv.isEmpty())
+            return line.usageError(err, QStringLiteral("Укажите файл выгрузки: --csv ФАЙЛ."));
+        if (o.from && o.to && *o.from > *o.to)
+            return line.usageError(err, QStringLiteral("Начальная дата %1 позже конечной %2.")
+                                            .arg(o.from->toString(QStringLiteral("dd.MM.yyyy")),
+                                                 o.to->toString(QStringLiteral("dd.MM.yyyy"))));
+    }
+    return run(o, isExport, out, err);
 }
 
 } // namespace DbTool

@@ -9,6 +9,7 @@ packages=(
   qt6-translations-l10n qt6-image-formats-plugins libgl-dev libsqlite3-dev
   mdbtools-dev mdbtools
   libpq-dev postgresql
+  libssl-dev # libcrypto's SHA-256 for the sales journal's hashes
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-base-private-dev openssl desktop-file-utils
   xvfb xauth xdotool x11-utils openbox poppler-utils
