@@ -79,8 +79,10 @@ void TForm4::FormShow()
 void TForm4::BitBtn4Click()
 {
     y = ComboBox1->currentText();
-    searchNext(*ADOQuery1, y, Edit1->text(),
-               [] { return Dialogs::information(QStringLiteral("Поиск завершен!")) == Dialogs::Button::Ok; });
+    const QString text = Edit1->text();
+    searchNext(*ADOQuery1, y, text, [this, text] {
+        return Dialogs::information(searchEndText(*ADOQuery1, y, text)) == Dialogs::Button::Ok;
+    });
 }
 
 void TForm4::BitBtn1Click()
