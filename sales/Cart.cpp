@@ -1,6 +1,7 @@
 #include "sales/Cart.h"
 
 #include "data/AppError.h"
+#include "data/NumberText.h"
 #include "data/Quote.h"
 #include "data/TypedText.h"
 #include "sales/Journal.h"
@@ -60,6 +61,10 @@ int Cart::addProduct(const QString &name, const QString &maker, const QString &p
     try {
         priceAmount = Money::parse(price);
     } catch (const AppError &) {
+        // A number beyond the range is said as the range error it is.
+        double number = 0;
+        if (NumberText::tryParseFloat(price, &number))
+            throw;
         throw AppError(QStringLiteral("Цена товара %1 (%2) — не число, поэтому его нельзя добавить в покупку. Цену "
                                       "задаёт администратор в разделе «Продукция».")
                            .arg(Quote::guillemets(name), Quote::guillemets(price)));

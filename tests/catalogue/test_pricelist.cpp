@@ -90,9 +90,17 @@ private Q_SLOTS:
         QCOMPARE(Form4->y, column);
         QVERIFY2(!m_fixture->script().unexpected(), qPrintable(m_fixture->script().report()));
         QCOMPARE(m_fixture->script().prompts().size(), answers.size());
+        // A text no record holds is said so; one found before is the end.
+        bool anywhere = false;
+        const int field = Form4->ADOQuery1->fieldIndex(column);
+        for (int row = 0; row < Form4->ADOQuery1->recordCount(); ++row)
+            anywhere = anywhere || Form4->ADOQuery1->text(row, field) == text;
+        const QString said =
+            anywhere ? QStringLiteral("Поиск завершен!")
+                     : QStringLiteral("Поиск завершен: в столбце «%1» нет значения «%2».").arg(column, text);
         for (const auto &prompt : m_fixture->script().prompts()) {
             QCOMPARE(prompt.kind, Dialogs::Kind::Information);
-            QCOMPARE(prompt.text, QStringLiteral("Поиск завершен!"));
+            QCOMPARE(prompt.text, said);
         }
     }
 
