@@ -709,6 +709,24 @@ private Q_SLOTS:
         QVERIFY(Form15->isVisible());
     }
 
+    // A salary typed with a point in the edit dialog is the comma it means.
+    void editedSalaryWithAPoint()
+    {
+        openStaffWindow();
+        selectKey(3);
+        Form8->DBGrid1DblClick();
+        QVERIFY(Form15->isVisible());
+        Form15->Edit3->setText(QStringLiteral("41250.75"));
+        Form15->SpeedButton1->click();
+        verifyNoPrompts();
+        QVERIFY(!Form15->isVisible());
+        QStringList salaries;
+        for (const Row &r : fileRows())
+            if (r.key == 3)
+                salaries << r.salary;
+        QCOMPARE(salaries, QStringList{QStringLiteral("41250,75")});
+    }
+
     void dismiss_data()
     {
         QTest::addColumn<Button>("answer");
