@@ -29,6 +29,15 @@ int searchNext(Dataset &dataset, const QString &field, const QString &text, cons
     }
 }
 
+QString searchEndText(const Dataset &dataset, const QString &field, const QString &text)
+{
+    const int column = dataset.fieldIndex(field);
+    if (column >= 0 && dataset.findText(column, text, 0) >= 0)
+        return QStringLiteral("Поиск завершен!");
+    return QStringLiteral("Поиск завершен: в столбце %1 нет значения %2.")
+        .arg(Quote::guillemets(field), Quote::guillemets(text));
+}
+
 QString filterExpression(const QString &field, const QString &value)
 {
     if (field.isEmpty())

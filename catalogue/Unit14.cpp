@@ -3,6 +3,7 @@
 #include "catalogue/Unit5.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "data/TypedText.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/RadioPair.h"
@@ -59,8 +60,11 @@ void TForm14::SpeedButton1Click()
     Dataset *products = Form5->ADOQuery1;
     const QString stock = radioPairValue(RadioButton1, RadioButton2);
     const QList<std::pair<QString, QString>> typed{
-        {Schema::kName, Edit1->text()}, {Schema::kMaker, Edit2->text()}, {Schema::kMadeOn, sDateEdit1->maskText()},
-        {Schema::kInStock, stock},      {Schema::kPrice, Edit3->text()},
+        {Schema::kName, Edit1->text()},
+        {Schema::kMaker, Edit2->text()},
+        {Schema::kMadeOn, sDateEdit1->maskText()},
+        {Schema::kInStock, stock},
+        {Schema::kPrice, TypedText::pointAsComma(Edit3->text())},
     };
     // Only what the user changed is written; the rest stays as stored. The
     // stock always follows the radio pair, as the pair is all the dialog shows.
@@ -69,7 +73,7 @@ void TForm14::SpeedButton1Click()
         if (value.first == Schema::kInStock || m_loaded.changed(value.first, value.second))
             values.append(value);
     for (const auto &[field, text] : values)
-        products->convertText(field, text);
+        TypedText::convert(*products, field, productCaption(field), text);
     if (m_rowId < 0 || !products->locateRowId(m_rowId)) {
         Dialogs::warning(QStringLiteral("Этот товар уже удалён из базы. Изменения не сохранены."));
         return;

@@ -2,8 +2,11 @@
 
 #include "catalogue/HighlightedGrid.h"
 #include "catalogue/PriceSearch.h"
+#include "data/AppError.h"
 #include "data/Dataset.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
+#include "data/TypedText.h"
 #include "signin/Unit1.h"
 #include "toolkit/Command.h"
 #include "toolkit/DatasetLink.h"
@@ -79,8 +82,10 @@ void TForm4::FormShow()
 void TForm4::BitBtn4Click()
 {
     y = ComboBox1->currentText();
-    searchNext(*ADOQuery1, y, Edit1->text(),
-               [] { return Dialogs::information(QStringLiteral("Поиск завершен!")) == Dialogs::Button::Ok; });
+    const QString text = Edit1->text();
+    searchNext(*ADOQuery1, y, text, [this, text] {
+        return Dialogs::information(searchEndText(*ADOQuery1, y, text)) == Dialogs::Button::Ok;
+    });
 }
 
 void TForm4::BitBtn1Click()
@@ -107,8 +112,22 @@ void TForm4::BitBtn2Click()
         field = Schema::kMadeOn;
     else if (RadioButton4->isChecked())
         field = Schema::kPrice;
-    ADOQuery1->setFilter(filterExpression(field, Edit2->text()));
-    ADOQuery1->setFiltered(true);
+    try {
+        ADOQuery1->setFilter(filterExpression(field, Edit2->text()));
+        ADOQuery1->setFiltered(true);
+    } catch (const AppError &) {
+        // The dataset has dropped the filter; say what to type in words.
+        const int column = ADOQuery1->fieldIndex(field);
+        const FieldType type = column >= 0 ? ADOQuery1->fieldType(column) : FieldType::Text;
+        const QString caption = QString(field).replace(u'_', u' ');
+        const QString rule = type == FieldType::Date                                  ? TypedText::dateRule(caption)
+                             : type == FieldType::Float || type == FieldType::Integer ? TypedText::numberRule(caption)
+                                                                                      : QString();
+        if (rule.isEmpty())
+            throw;
+        throw AppError(QStringLiteral("%1 Отбор по значению %2 не применён: показаны все товары.")
+                           .arg(rule, Quote::guillemets(Edit2->text())));
+    }
 }
 
 void TForm4::BitBtn3Click()

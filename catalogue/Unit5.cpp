@@ -4,7 +4,9 @@
 #include "catalogue/Unit14.h"
 #include "data/Dataset.h"
 #include "data/DateText.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
+#include "data/TypedText.h"
 #include "signin/Unit1.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
@@ -14,6 +16,19 @@
 #include <QKeyEvent>
 
 TForm5 *Form5 = nullptr;
+
+QString productCaption(const QString &field)
+{
+    if (field == Schema::kMadeOn)
+        return QStringLiteral("Дата изготовления");
+    if (field == Schema::kPrice)
+        return QStringLiteral("Цена");
+    if (field == Schema::kInStock)
+        return QStringLiteral("В наличии");
+    if (field == Schema::kMaker)
+        return QStringLiteral("Изготовитель");
+    return QStringLiteral("Наименование");
+}
 
 TForm5::TForm5(QWidget *parent) : Form(parent)
 {
@@ -102,13 +117,16 @@ void TForm5::Button1Click()
     }
     const QString stock = radioPairValue(sCheckBox1, sCheckBox2);
     const QList<std::pair<QString, QString>> values{
-        {Schema::kName, Edit1->text()},       {Schema::kMaker, Edit2->text()}, {Schema::kInStock, stock},
-        {Schema::kMadeOn, Edit3->maskText()}, {Schema::kPrice, Edit5->text()},
+        {Schema::kName, Edit1->text()},
+        {Schema::kMaker, Edit2->text()},
+        {Schema::kInStock, stock},
+        {Schema::kMadeOn, Edit3->maskText()},
+        {Schema::kPrice, TypedText::pointAsComma(Edit5->text())},
     };
     // Every value is checked before a record is started, so a value its column
     // cannot take never leaves a half-filled record behind.
     for (const auto &[field, text] : values)
-        ADOQuery1->convertText(field, text);
+        TypedText::convert(*ADOQuery1, field, productCaption(field), text);
 
     ADOQuery1->insert();
     for (const auto &[field, text] : values)
@@ -123,12 +141,17 @@ void TForm5::Button1Click()
 
 void TForm5::Button2Click()
 {
-    if (Dialogs::confirm(QStringLiteral("Удалить запись?"), Dialogs::Button::Yes) != Dialogs::Button::Yes)
-        return;
+    // The question names the product, so that the one the grid is on is the
+    // one meant; with none there is nothing to ask about.
     if (ADOQuery1->isEmpty() || ADOQuery1->currentRowId() < 0) {
         Dialogs::information(QStringLiteral("В базе нет товара, который можно удалить."));
         return;
     }
+    const QString question =
+        QStringLiteral("Удалить товар %1 (%2)?")
+            .arg(Quote::guillemets(ADOQuery1->fieldText(Schema::kName)), ADOQuery1->fieldText(Schema::kMaker));
+    if (Dialogs::confirm(question, Dialogs::Button::Yes) != Dialogs::Button::Yes)
+        return;
     ADOQuery1->remove();
 }
 

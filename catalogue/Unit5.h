@@ -27,3 +27,6 @@ protected:
 };
 
 extern TForm5 *Form5;
+
+// A product column as the editors' labels name it, for their messages.
+QString productCaption(const QString &field);

@@ -1,6 +1,9 @@
 #include "sales/Cart.h"
 
 #include "data/AppError.h"
+#include "data/NumberText.h"
+#include "data/Quote.h"
+#include "data/TypedText.h"
 #include "sales/Journal.h"
 
 #include <limits>
@@ -51,11 +54,25 @@ int Cart::addProduct(const QString &name, const QString &maker, const QString &p
 {
     if (trimBlanks(quantity).isEmpty())
         return -1;
+    const QString refused = TypedText::quantityRefusal(quantity);
+    if (!refused.isEmpty())
+        throw AppError(refused);
+    Money priceAmount;
+    try {
+        priceAmount = Money::parse(price);
+    } catch (const AppError &) {
+        // A number beyond the range is said as the range error it is.
+        double number = 0;
+        if (NumberText::tryParseFloat(price, &number))
+            throw;
+        throw AppError(QStringLiteral("Цена товара %1 (%2) — не число, поэтому его нельзя добавить в покупку. Цену "
+                                      "задаёт администратор в разделе «Продукция».")
+                           .arg(Quote::guillemets(name), Quote::guillemets(price)));
+    }
     // Everything is worked out before the row is appended: a refusal leaves
     // the rows and the cost lines exactly as they were.
     const Money cost = Money::product(quantity, price);
     const QString exact = Money::plainDecimal(quantity);
-    const Money priceAmount = Money::parse(price);
     const Money total = totalOf(m_rows, -1, cost);
 
     CartRow row;

@@ -42,9 +42,9 @@ public:
     static inline const QString kEmptyTotal = QStringLiteral("Итог: 0 тг.");
 
     // Appends a product row with its cost line and recounts. A quantity of
-    // blanks only adds nothing and returns -1. A quantity or price that is no
-    // number (an empty price too), a quantity of too many digits, or a cost or
-    // total beyond the range throws AppError. Returns the new row's index.
+    // blanks only adds nothing and returns -1. A quantity TypedText refuses, a
+    // price that is no number (an empty price too), or a cost or total beyond
+    // the range throws AppError in words. Returns the new row's index.
     int addProduct(const QString &name, const QString &maker, const QString &price, const QString &quantity);
 
     // Appends the total row ("Итог: ", dashes, the total text) and returns its

@@ -97,6 +97,7 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     header->setSectionsClickable(false);
     header->setSectionsMovable(false);
     header->setStretchLastSection(false);
+    sListView1->setTextElideMode(Qt::ElideMiddle);
     const int widths[] = {101, 80, 80, 85};
     for (int column = 0; column < 4; ++column) {
         header->resizeSection(column, widths[column]);
@@ -228,6 +229,10 @@ QTreeWidgetItem *TForm3::appendRow(const CartRow &row)
     auto *item = new QTreeWidgetItem(row.cells());
     for (int column = 1; column < sListView1->columnCount(); ++column)
         item->setTextAlignment(column, Qt::AlignHCenter | Qt::AlignVCenter);
+    // Names that share their beginning differ in their ends: the middle
+    // gives way, and the whole name is a hover away.
+    if (!row.isTotal())
+        item->setToolTip(0, row.name);
     sListView1->addTopLevelItem(item);
     return item;
 }
@@ -252,7 +257,9 @@ void TForm3::DBGrid1DblClick()
     const QString name = onRecord ? ADOQuery1->fieldText(Schema::kNamePosition) : QString();
     const QString maker = onRecord ? ADOQuery1->fieldText(Schema::kMaker) : QString();
     const QString price = onRecord ? ADOQuery1->fieldText(Schema::kPricePosition) : QString();
-    if (onRecord && trimBlanks(price).isEmpty())
+    if (!onRecord)
+        throw AppError(QStringLiteral("В списке товаров нет ни одного товара: добавить в покупку нечего."));
+    if (trimBlanks(price).isEmpty())
         throw AppError(QStringLiteral("У товара %1 не указана цена, поэтому его нельзя добавить в покупку. Цену "
                                       "задаёт администратор в разделе «Продукция».")
                            .arg(Quote::guillemets(name)));
@@ -277,7 +284,9 @@ void TForm3::SpeedButton3Click()
 void TForm3::SpeedButton4Click()
 {
     const QList<QTreeWidgetItem *> selected = sListView1->selectedItems();
-    if (!sListView1->hasFocus() || selected.isEmpty()) {
+    // A line shown as selected is the one meant, whether or not the list
+    // still has the focus (the button itself takes it).
+    if (selected.isEmpty()) {
         Dialogs::information(QStringLiteral("Выберите товар, который хотите удалить из корзины!"));
         return;
     }

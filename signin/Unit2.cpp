@@ -52,6 +52,15 @@ void TForm2::FormShow()
     Dataset *staff = Form8->ADOQuery1;
     // The staff grid and its photo catch up once, on the record the walk ends on.
     const ControlsDisabled still(staff);
+    // The staff window's surname search is its own: the login list names
+    // everyone, and the search is in force again when the walk is done.
+    const bool searched = staff->filtered();
+    if (searched)
+        staff->setFiltered(false);
+    const auto research = qScopeGuard([staff, searched] {
+        if (searched)
+            staff->setFiltered(true);
+    });
     staff->first();
     const int keyColumn = staff->fieldIndex(Schema::kKey);
     if (keyColumn < 0)

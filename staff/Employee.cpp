@@ -4,6 +4,7 @@
 #include "data/Dataset.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
+#include "data/TypedText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,11 +19,21 @@ namespace Employee {
 
 void checkValues(const Dataset &staff, const Values &values)
 {
-    staff.convertText(Schema::kSurname, values.surname);
-    staff.convertText(Schema::kFirstName, values.firstName);
-    staff.convertText(Schema::kBirthDate, values.birthDate);
-    staff.convertText(Schema::kSex, values.sex);
-    staff.convertText(Schema::kSalary, values.salary);
+    for (const auto &[field, text] : fields(values))
+        TypedText::convert(staff, field, caption(field), text);
+}
+
+QString caption(const QString &field)
+{
+    if (field == Schema::kSurname)
+        return QStringLiteral("Фамилия");
+    if (field == Schema::kFirstName)
+        return QStringLiteral("Имя");
+    if (field == Schema::kBirthDate)
+        return QStringLiteral("Дата рождения");
+    if (field == Schema::kSalary)
+        return QStringLiteral("Зарплата");
+    return QStringLiteral("Пол");
 }
 
 void setValues(Dataset &staff, const Values &values)
@@ -37,7 +48,7 @@ QList<std::pair<QString, QString>> fields(const Values &values)
             {Schema::kFirstName, values.firstName},
             {Schema::kBirthDate, values.birthDate},
             {Schema::kSex, values.sex},
-            {Schema::kSalary, values.salary}};
+            {Schema::kSalary, TypedText::pointAsComma(values.salary)}};
 }
 
 bool hasCurrent(const Dataset &staff)

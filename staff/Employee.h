@@ -21,12 +21,15 @@ struct Values
 };
 
 // Converts every value for its column without touching any record, so that a
-// bad date or salary stops a command before a record is started. Throws the
-// data layer's AppError.
+// bad date or salary stops a command before a record is started. Throws
+// AppError saying what to type.
 void checkValues(const Dataset &staff, const Values &values);
+// A staff column as the dialogs' labels name it, for their messages.
+QString caption(const QString &field);
 // Sets the five columns of the pending record, in the dialogs' order.
 void setValues(Dataset &staff, const Values &values);
-// The five values with their columns, in that order.
+// The five values with their columns, in that order; a salary typed with a
+// full stop reads as the comma it means.
 QList<std::pair<QString, QString>> fields(const Values &values);
 
 // The staff dataset has a current employee to work on (not an empty list, not

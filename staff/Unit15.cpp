@@ -2,6 +2,8 @@
 
 #include "data/Dataset.h"
 #include "data/Schema.h"
+#include "data/TypedText.h"
+#include "staff/Employee.h"
 #include "staff/Unit8.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
@@ -79,7 +81,7 @@ void TForm15::SpeedButton1Click()
             changed.append(value);
     // Everything is converted first: a bad date or salary starts no edit.
     for (const auto &[field, text] : changed)
-        staff->convertText(field, text);
+        TypedText::convert(*staff, field, Employee::caption(field), text);
     if (!staff->locateRowId(m_rowId)) {
         Dialogs::warning(kEmployeeGone);
         return;

@@ -3,6 +3,7 @@
 #include "catalogue/HighlightedGrid.h"
 #include "data/AppError.h"
 #include "data/Dataset.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
 #include "signin/Unit1.h"
 #include "staff/Employee.h"
@@ -128,7 +129,15 @@ void TForm8::Button2Click()
 
 void TForm8::Button3Click()
 {
-    if (Dialogs::confirm(QStringLiteral("Уволить этого сотрудника?")) == Dialogs::Button::Yes)
+    // The question names the employee the grid is on, the one who would go.
+    if (!Employee::hasCurrent(*ADOQuery1)) {
+        Dialogs::warning(Employee::kNoEmployee);
+        return;
+    }
+    const QString name =
+        QString(ADOQuery1->fieldText(Schema::kSurname) + QLatin1Char(' ') + ADOQuery1->fieldText(Schema::kFirstName))
+            .trimmed();
+    if (Dialogs::confirm(QStringLiteral("Уволить сотрудника %1?").arg(Quote::guillemets(name))) == Dialogs::Button::Yes)
         ADOQuery1->remove();
 }
 

@@ -91,9 +91,17 @@ private Q_SLOTS:
         QCOMPARE(Form4->y, column);
         QVERIFY2(!m_fixture->script().unexpected(), qPrintable(m_fixture->script().report()));
         QCOMPARE(m_fixture->script().prompts().size(), answers.size());
+        // A text no record holds is said so; one found before is the end.
+        bool anywhere = false;
+        const int field = Form4->ADOQuery1->fieldIndex(column);
+        for (int row = 0; row < Form4->ADOQuery1->recordCount(); ++row)
+            anywhere = anywhere || Form4->ADOQuery1->text(row, field) == text;
+        const QString said =
+            anywhere ? QStringLiteral("Поиск завершен!")
+                     : QStringLiteral("Поиск завершен: в столбце «%1» нет значения «%2».").arg(column, text);
         for (const auto &prompt : m_fixture->script().prompts()) {
             QCOMPARE(prompt.kind, Dialogs::Kind::Information);
-            QCOMPARE(prompt.text, QStringLiteral("Поиск завершен!"));
+            QCOMPARE(prompt.text, said);
         }
     }
 
@@ -186,26 +194,32 @@ private Q_SLOTS:
     void aValueTheColumnCannotTakeIsReportedAndTheListUnfiltered_data()
     {
         QTest::addColumn<bool>("filteredBefore");
-        QTest::newRow("no filter before") << false;
-        QTest::newRow("a maker filter in force") << true;
+        QTest::addColumn<bool>("byDate");
+        QTest::newRow("no filter before") << false << false;
+        QTest::newRow("a maker filter in force") << true << false;
+        QTest::newRow("a date partly typed") << false << true;
     }
     void aValueTheColumnCannotTakeIsReportedAndTheListUnfiltered()
     {
         QFETCH(bool, filteredBefore);
+        QFETCH(bool, byDate);
         if (filteredBefore) {
             Form4->RadioButton2->setChecked(true);
             Form4->Edit2->setText("O'Brien");
             Form4->BitBtn2->click();
             QCOMPARE(Form4->ADOQuery1->recordCount(), 2);
         }
-        Form4->RadioButton4->setChecked(true);
-        Form4->Edit2->setText("дорого");
+        (byDate ? Form4->RadioButton3 : Form4->RadioButton4)->setChecked(true);
+        Form4->Edit2->setText(byDate ? "21.12." : "дорого");
         m_fixture->script().pushButton(Button::Ok);
         Form4->BitBtn2->click();
         QCOMPARE(m_fixture->script().prompts().size(), 1);
         QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Exception);
-        QVERIFY2(m_fixture->script().lastPrompt().text.contains("дорого"),
-                 qPrintable(m_fixture->script().lastPrompt().text));
+        QCOMPARE(m_fixture->script().lastPrompt().text,
+                 byDate ? QStringLiteral("Дата изготовления — дата в виде ДД.ММ.ГГГГ, например 05.06.1995. Отбор по "
+                                         "значению «21.12.» не применён: показаны все товары.")
+                        : QStringLiteral("Цена — число, например 1050 или 1050,5. Отбор по значению «дорого» не "
+                                         "применён: показаны все товары."));
         QVERIFY(!Form4->ADOQuery1->filtered());
         QCOMPARE(Form4->ADOQuery1->recordCount(), 5);
         QCOMPARE(Form4->ADOQuery1->recNo(), 1);

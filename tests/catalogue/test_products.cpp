@@ -131,21 +131,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        const QString date = QStringLiteral("Дата изготовления — дата в виде ДД.ММ.ГГГГ, например 05.06.1995.");
         QTest::newRow("partly typed date") << "12.0 .    "
-                                           << "100";
+                                           << "100" << date;
         QTest::newRow("no such day") << "31.02.2026"
-                                     << "100";
+                                     << "100" << date;
+        QTest::newRow("a letter for a zero") << "08.12.2026"
+                                             << "1o0" << QStringLiteral("Цена — число, например 1050 или 1050,5.");
     }
     void aBadValueStartsNoRecord()
     {
         QFETCH(QString, date);
         QFETCH(QString, price);
+        QFETCH(QString, message);
         fillEntryRow("Безе", "Сдобница", date);
         Form5->Edit5->setText(price);
         m_fixture->script().pushButton(Button::Ok);
         Form5->Button1->click();
         QCOMPARE(m_fixture->script().prompts().size(), 1);
         QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Exception);
+        QCOMPARE(m_fixture->script().lastPrompt().text, message);
+        Form5->Edit5->setText("100");
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         QCOMPARE(Form5->ADOQuery1->recordCount(), 5);
         QCOMPARE(Form5->Edit1->text(), QStringLiteral("Безе"));
@@ -186,8 +193,16 @@ private Q_SLOTS:
         m_fixture->script().pushButton(Button::No);
         Form5->Button2->click();
         QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Confirmation);
-        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Удалить запись?"));
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Удалить товар «Торт» (Сладкий мир)?"));
+        QCOMPARE(m_fixture->script().lastPrompt().buttons, (QList<Button>{Button::Yes, Button::No}));
         QCOMPARE(productsInFile(), 5);
+        // The question follows the grid to the product it is on.
+        Form5->ADOQuery1->setRecNo(3);
+        m_fixture->script().pushButton(Button::No);
+        Form5->Button2->click();
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Удалить товар «Тортик» (O'Brien)?"));
+        QCOMPARE(productsInFile(), 5);
+        Form5->ADOQuery1->setRecNo(2);
         m_fixture->script().pushButton(Button::Yes);
         Form5->Button2->click();
         QCOMPARE(productsInFile(), 4);
@@ -199,10 +214,11 @@ private Q_SLOTS:
         m_fixture.reset();
         m_fixture = catalogueApp({});
         openProducts();
-        m_fixture->script().pushButton(Button::Yes);
+        // Nothing to name, so nothing to ask: only said.
         m_fixture->script().pushButton(Button::Ok);
         Form5->Button2->click();
-        QCOMPARE(m_fixture->script().prompts().size(), 2);
+        QVERIFY(!m_fixture->script().unexpected());
+        QCOMPARE(m_fixture->script().prompts().size(), 1);
         QCOMPARE(m_fixture->script().lastPrompt().kind, Dialogs::Kind::Information);
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         Form5->DBGrid1DblClick();
@@ -307,10 +323,37 @@ private Q_SLOTS:
         Form14->Edit3->setText("1 500");
         m_fixture->script().pushButton(Button::Ok);
         Form14->SpeedButton1->click();
-        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("'1 500' is not a valid floating point value"));
+        QCOMPARE(m_fixture->script().lastPrompt().text, QStringLiteral("Цена — число, например 1050 или 1050,5."));
         QVERIFY(Form14->isVisible());
         QCOMPARE(Form5->ADOQuery1->state(), Dataset::State::Browse);
         QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kName), QStringLiteral("Торт"));
+    }
+
+    // A price typed with a point is the comma it means, in both dialogs.
+    void aPriceWithAPointReadsAsItsComma()
+    {
+        Form5->ADOQuery1->setRecNo(2);
+        Form5->DBGrid1DblClick();
+        Form14->Edit3->setText("1050.5");
+        Form14->SpeedButton1->click();
+        QVERIFY2(!m_fixture->script().unexpected(), qPrintable(m_fixture->script().report()));
+        QVERIFY(!Form14->isVisible());
+        QCOMPARE(recordsNamed(Form5->ADOQuery1, "Торт").size(), 1);
+        Form5->ADOQuery1->setRecNo(2);
+        QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kName), QStringLiteral("Торт"));
+        QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kPrice), QStringLiteral("1050,5"));
+
+        Form5->Edit1->setText("Рулет");
+        Form5->Edit2->setText("Сдобница");
+        Form5->Edit3->setMaskText("03.12.2026");
+        Form5->Edit5->setText("480.25");
+        Form5->Button1->click();
+        QVERIFY2(!m_fixture->script().unexpected(), qPrintable(m_fixture->script().report()));
+        QCOMPARE(productsInFile(), 6);
+        const auto added = recordsNamed(Form5->ADOQuery1, "Рулет");
+        QCOMPARE(added.size(), 1);
+        Form5->ADOQuery1->setRecNo(added.first());
+        QCOMPARE(Form5->ADOQuery1->fieldText(Schema::kPrice), QStringLiteral("480,25"));
     }
 
     // "Применить" writes back only what the user changed: an untouched field

@@ -116,16 +116,16 @@ private Q_SLOTS:
                                   << "Пирожное|75 тг.|1,5 шт.|112,5 тг."
                                   << "112,5"
                                   << "Итог: 112,5 тг.";
-        QTest::newRow("zero") << "Баурсак"
-                              << "0"
-                              << "Баурсак|150 тг.|0 шт.|0 тг."
-                              << "0"
-                              << "Итог: 0 тг.";
-        QTest::newRow("negative") << "Пирожное"
-                                  << "-1"
-                                  << "Пирожное|75 тг.|-1 шт.|-75 тг."
-                                  << "-75"
-                                  << "Итог: -75 тг.";
+        QTest::newRow("three decimals") << "Баурсак"
+                                        << "0,125"
+                                        << "Баурсак|150 тг.|0,125 шт.|18,75 тг."
+                                        << "18,75"
+                                        << "Итог: 18,75 тг.";
+        QTest::newRow("just under a thousand") << "Пирожное"
+                                               << "999"
+                                               << "Пирожное|75 тг.|999 шт.|74925 тг."
+                                               << "74925"
+                                               << "Итог: 74925 тг.";
         QTest::newRow("price 0,1") << "Вода"
                                    << "3"
                                    << "Вода|0,1 тг.|3 шт.|0,3 тг."
@@ -177,15 +177,28 @@ private Q_SLOTS:
         QTest::newRow("control characters") << "Баурсак"
                                             << "\t\r\n"
                                             << "";
+        // What a quantity is, said in words, whatever was wrong with it.
+        const QString rule =
+            QStringLiteral("Количество — число больше 0 и меньше 1000, не более трёх знаков после запятой, например 2 "
+                           "или 1,5.");
         QTest::newRow("no number") << "Баурсак"
-                                   << "два"
-                                   << "'два' is not a valid floating point value";
+                                   << "два" << rule;
+        QTest::newRow("a letter for a zero") << "Баурсак"
+                                             << "1o" << rule;
         QTest::newRow("full stop") << "Баурсак"
-                                   << "1.5"
-                                   << "'1.5' is not a valid floating point value";
+                                   << "1.5" << rule;
         QTest::newRow("quantity with blanks") << "Баурсак"
-                                              << " x "
-                                              << "' x ' is not a valid floating point value";
+                                              << " x " << rule;
+        QTest::newRow("zero") << "Баурсак"
+                              << "0" << rule;
+        QTest::newRow("negative") << "Пирожное"
+                                  << "-3" << rule;
+        QTest::newRow("a thousand") << "Пирожное"
+                                    << "1000" << rule;
+        QTest::newRow("a salary's worth") << "Пирожное"
+                                          << "99999999" << rule;
+        QTest::newRow("four decimals") << "Пирожное"
+                                       << "0,0005" << rule;
         // Said in words rather than as the conversion error of an empty text.
         const QString noPrice = QStringLiteral("У товара «Без цены» не указана цена, поэтому его нельзя добавить в "
                                                "покупку. Цену задаёт администратор в разделе «Продукция».");
@@ -276,16 +289,76 @@ private Q_SLOTS:
         QVERIFY(Form3->SpeedButton4->isHidden());
     }
 
-    void removeNeedsAFocusedSelection_data()
+    // A line shown as selected is removed even when the list lost the focus
+    // to the grid, as happens when the cashier goes back to the products.
+    void removeAVisiblySelectedRowWithoutFocus()
+    {
+        f->add("Баурсак", "2");
+        f->add("Пирожное", "1,5");
+        QApplication::setActiveWindow(Form3);
+        Form3->sListView1->setCurrentItem(Form3->sListView1->topLevelItem(0));
+        Form3->DBGrid1->setFocus();
+        QVERIFY(!Form3->sListView1->hasFocus());
+        QVERIFY(Form3->sListView1->topLevelItem(0)->isSelected());
+        f->script.clear();
+        Form3->SpeedButton4->show();
+        Form3->SpeedButton4->click();
+        QVERIFY2(f->script.prompts().isEmpty(), qPrintable(f->script.report()));
+        QCOMPARE(f->rows(), QStringList({"Пирожное|75 тг.|1,5 шт.|112,5 тг."}));
+        QCOMPARE(Form3->costLines(), QStringList({"112,5"}));
+        QCOMPARE(Form3->sLabelFX2->text(), QStringLiteral("Итог: 112,5 тг."));
+    }
+
+    // Names that share a long beginning still read differently in the cart's
+    // narrow first column, and each line tells its whole name on hover.
+    void namesSharingTheirBeginningLookDifferent()
+    {
+        const QString first = QStringLiteral("Пирожное «Картошка» с кремом");
+        const QString second = QStringLiteral("Пирожное «Картошка» с орехом");
+        f.reset();
+        f = std::make_unique<SalesFixture>(QList<Product>{{first, 100.0}, {second, 120.0}, {"Вода", 0.1}});
+        QVERIFY(f->ok());
+        f->add(first, "1");
+        f->add("Вода", "1");
+        f->add(second, "1");
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        QTreeWidget *list = Form3->sListView1;
+        QCOMPARE(list->topLevelItemCount(), 3);
+        list->clearSelection();
+        Form3->DBGrid1->setFocus();
+
+        // Cut at their ends, both names would show the same beginning.
+        const QFontMetrics metrics(list->font());
+        const int width = list->columnWidth(0);
+        QVERIFY(metrics.horizontalAdvance(first) > width);
+        QCOMPARE(metrics.elidedText(first, Qt::ElideRight, width - 8),
+                 metrics.elidedText(second, Qt::ElideRight, width - 8));
+
+        // Rows 0 and 2 share their background; only the text can tell them apart.
+        QApplication::processEvents();
+        const QRect a = list->visualItemRect(list->topLevelItem(0)).intersected(QRect(0, 0, width, 1 << 20));
+        const QRect b = list->visualItemRect(list->topLevelItem(2)).intersected(QRect(0, 0, width, 1 << 20));
+        QVERIFY(!a.isEmpty());
+        QCOMPARE(a.size(), b.size());
+        const QImage shownFirst = list->viewport()->grab(a).toImage();
+        const QImage shownSecond = list->viewport()->grab(b).toImage();
+        QVERIFY(shownFirst != shownSecond);
+
+        QCOMPARE(list->topLevelItem(0)->toolTip(0), first);
+        QCOMPARE(list->topLevelItem(2)->toolTip(0), second);
+        QCOMPARE(list->topLevelItem(1)->toolTip(0), QStringLiteral("Вода"));
+    }
+
+    void removeNeedsASelection_data()
     {
         QTest::addColumn<bool>("focus");
         QTest::addColumn<bool>("selection");
         QTest::addColumn<bool>("newPurchaseFirst");
-        QTest::newRow("no focus") << false << true << false;
+        QTest::newRow("no focus, nothing selected") << false << false << false;
         QTest::newRow("focus, nothing selected") << true << false << false;
         QTest::newRow("after new purchase, focus kept") << true << true << true;
     }
-    void removeNeedsAFocusedSelection()
+    void removeNeedsASelection()
     {
         QFETCH(bool, focus);
         QFETCH(bool, selection);
@@ -410,7 +483,8 @@ private Q_SLOTS:
         f->script.pushButton(Dialogs::Button::Ok);
         Q_EMIT Form3->DBGrid1->dblClick();
         QCOMPARE(f->script.prompts().size(), 2);
-        QCOMPARE(f->script.prompts()[1].text, QStringLiteral("'' is not a valid floating point value"));
+        QCOMPARE(f->script.prompts()[1].text,
+                 QStringLiteral("В списке товаров нет ни одного товара: добавить в покупку нечего."));
         QVERIFY(f->rows().isEmpty());
     }
 

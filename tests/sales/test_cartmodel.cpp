@@ -92,10 +92,13 @@ private Q_SLOTS:
             << QStringList{u"add|Вода|0,1|1"_s, u"add|Сок|0,2|1"_s}
             << QStringList{u"Вода|0,1 тг.|1 шт.|0,1 тг."_s, u"Сок|0,2 тг.|1 шт.|0,2 тг."_s}
             << QStringList{u"0,1"_s, u"0,2"_s} << u"Итог: 0,3 тг."_s << u"0,3"_s;
-        QTest::newRow("negative quantity lowers the total")
-            << QStringList{u"add|Баурсак|150|2"_s, u"add|Пирожное|75|-1"_s}
-            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Пирожное|75 тг.|-1 шт.|-75 тг."_s}
+        QTest::newRow("a negative price lowers the total")
+            << QStringList{u"add|Баурсак|150|2"_s, u"add|Скидка|-75|1"_s}
+            << QStringList{u"Баурсак|150 тг.|2 шт.|300 тг."_s, u"Скидка|-75 тг.|1 шт.|-75 тг."_s}
             << QStringList{u"300"_s, u"-75"_s} << u"Итог: 225 тг."_s << u"225"_s;
+        QTest::newRow("largest quantity, three decimals")
+            << QStringList{u"add|Мука|2|999,999"_s} << QStringList{u"Мука|2 тг.|999,999 шт.|2000 тг."_s}
+            << QStringList{u"2000"_s} << u"Итог: 2000 тг."_s << u"2000"_s;
         QTest::newRow("same product twice, never merged")
             << QStringList{u"add|Баурсак|150|1"_s, u"add|Баурсак|150|1"_s}
             << QStringList{u"Баурсак|150 тг.|1 шт.|150 тг."_s, u"Баурсак|150 тг.|1 шт.|150 тг."_s}
@@ -129,8 +132,8 @@ private Q_SLOTS:
             << QStringList{u"Пирожное|75 тг.|2 шт.|150 тг."_s, u"Итог: |----------|----------|450 тг."_s}
             << QStringList{u"150"_s} << u"Итог: 150 тг."_s << u"150"_s;
         QTest::newRow("rows adding up to zero read as empty")
-            << QStringList{u"add|Баурсак|150|1"_s, u"add|Баурсак|150|-1"_s}
-            << QStringList{u"Баурсак|150 тг.|1 шт.|150 тг."_s, u"Баурсак|150 тг.|-1 шт.|-150 тг."_s}
+            << QStringList{u"add|Баурсак|150|1"_s, u"add|Скидка|-150|1"_s}
+            << QStringList{u"Баурсак|150 тг.|1 шт.|150 тг."_s, u"Скидка|-150 тг.|1 шт.|-150 тг."_s}
             << QStringList{u"150"_s, u"-150"_s} << u"Итог: 0 тг."_s << u"0"_s;
         QTest::newRow("new purchase keeps the sum") << QStringList{u"add|Баурсак|150|2"_s, u"total"_s, u"clear"_s}
                                                     << QStringList{} << QStringList{} << u"Итог: 0 тг."_s << u"300"_s;
@@ -141,9 +144,10 @@ private Q_SLOTS:
                                                       << QStringList{} << QStringList{} << u"Итог: 0 тг."_s << u"0"_s;
         // Only the total has to be within the range, whatever the order.
         QTest::newRow("partial sums beyond the range")
-            << QStringList{u"add|Торт|6000000000000|1"_s, u"add|Торт|6000000000000|-1"_s, u"add|Торт|6000000000000|1"_s}
+            << QStringList{u"add|Торт|6000000000000|1"_s, u"add|Скидка|-6000000000000|1"_s,
+                           u"add|Торт|6000000000000|1"_s}
             << QStringList{u"Торт|6000000000000 тг.|1 шт.|6000000000000 тг."_s,
-                           u"Торт|6000000000000 тг.|-1 шт.|-6000000000000 тг."_s,
+                           u"Скидка|-6000000000000 тг.|1 шт.|-6000000000000 тг."_s,
                            u"Торт|6000000000000 тг.|1 шт.|6000000000000 тг."_s}
             << QStringList{u"6000000000000"_s, u"-6000000000000"_s, u"6000000000000"_s} << u"Итог: 6000000000000 тг."_s
             << u"6000000000000"_s;
@@ -182,13 +186,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("message");
         const QStringList one{u"add|Баурсак|150|2"_s};
-        QTest::newRow("quantity no number")
-            << one << u"add|Пирожное|75|два"_s << u"'два' is not a valid floating point value"_s;
-        QTest::newRow("full stop under a comma locale")
-            << one << u"add|Пирожное|75|1.5"_s << u"'1.5' is not a valid floating point value"_s;
-        QTest::newRow("empty price") << one << u"add|Без цены||2"_s << u"'' is not a valid floating point value"_s;
+        const QString kRule =
+            u"Количество — число больше 0 и меньше 1000, не более трёх знаков после запятой, например 2 или 1,5."_s;
+        QTest::newRow("quantity no number") << one << u"add|Пирожное|75|два"_s << kRule;
+        QTest::newRow("full stop under a comma locale") << one << u"add|Пирожное|75|1.5"_s << kRule;
+        QTest::newRow("zero") << one << u"add|Пирожное|75|0"_s << kRule;
+        QTest::newRow("zero with decimals") << one << u"add|Пирожное|75|0,000"_s << kRule;
+        QTest::newRow("negative") << one << u"add|Пирожное|75|-3"_s << kRule;
+        QTest::newRow("a thousand") << one << u"add|Пирожное|75|1000"_s << kRule;
+        QTest::newRow("far too many") << one << u"add|Пирожное|75|99999999"_s << kRule;
+        QTest::newRow("four decimals") << one << u"add|Пирожное|75|1,0001"_s << kRule;
+        QTest::newRow("exponent") << one << u"add|Пирожное|75|2e2"_s << kRule;
+        QTest::newRow("empty price") << one << u"add|Без цены||2"_s
+                                     << u"Цена товара «Без цены» («») — не число, поэтому его нельзя добавить в "_s
+                                        u"покупку. Цену задаёт администратор в разделе «Продукция»."_s;
         QTest::newRow("price no number") << one << u"add|Странный|сто|2"_s
-                                         << u"'сто' is not a valid floating point value"_s;
+                                         << u"Цена товара «Странный» («сто») — не число, поэтому его нельзя добавить "_s
+                                            u"в покупку. Цену задаёт администратор в разделе «Продукция»."_s;
         QTest::newRow("cost beyond the range")
             << one << u"add|Ювелирный торт|6000000000000|2"_s
             << u"Сумма «2» × «6000000000000» вне допустимого диапазона: по модулю она не может превышать "_s
@@ -197,18 +211,18 @@ private Q_SLOTS:
             << QStringList{u"add|Ювелирный торт|6000000000000|1"_s} << u"add|Ювелирный торт|6000000000000|1"_s
             << u"Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может превышать "_s
                u"9999999999999,99 тг."_s;
-        QTest::newRow("price beyond the range at quantity 0")
-            << one << u"add|Алмаз|100000000000000|0"_s
+        QTest::newRow("price beyond the range")
+            << one << u"add|Алмаз|100000000000000|1"_s
             << u"Сумма «100000000000000» вне допустимого диапазона: по модулю она не может превышать "_s
                u"9999999999999,99 тг."_s;
-        QTest::newRow("quantity of too many digits")
-            << one << u"add|Воздух|0|1e40"_s << u"Число «1e40» слишком длинное: в нём может быть не больше 30 цифр."_s;
+        QTest::newRow("quantity of too many digits") << one << u"add|Воздух|0|1e40"_s << kRule;
         QTest::newRow("remove below the rows") << one << u"remove|-1"_s << u"no such row"_s;
         QTest::newRow("remove past the rows")
             << QStringList{u"add|Баурсак|150|2"_s, u"total"_s} << u"remove|2"_s << u"no such row"_s;
         QTest::newRow("remove from an empty cart") << QStringList{} << u"remove|0"_s << u"no such row"_s;
         QTest::newRow("removal that takes the total beyond the range")
-            << QStringList{u"add|Торт|6000000000000|-1"_s, u"add|Торт|6000000000000|1"_s, u"add|Торт|6000000000000|1"_s}
+            << QStringList{u"add|Скидка|-6000000000000|1"_s, u"add|Торт|6000000000000|1"_s,
+                           u"add|Торт|6000000000000|1"_s}
             << u"remove|0"_s
             << u"Сумма 12000000000000 тг. вне допустимого диапазона: по модулю она не может превышать "_s
                u"9999999999999,99 тг."_s;
@@ -235,10 +249,10 @@ private Q_SLOTS:
         QTest::newRow("whole") << u"2"_s << u"2"_s;
         QTest::newRow("comma") << u"1,5"_s << u"1.5"_s;
         QTest::newRow("blanks and trailing zero") << u" 1,50 "_s << u"1.5"_s;
-        QTest::newRow("exponent") << u"2e3"_s << u"2000"_s;
+        QTest::newRow("largest") << u"999,999"_s << u"999.999"_s;
         QTest::newRow("small") << u"0,05"_s << u"0.05"_s;
-        QTest::newRow("negative") << u"-0,5"_s << u"-0.5"_s;
-        QTest::newRow("plus sign") << u"+3"_s << u"3"_s;
+        QTest::newRow("smallest") << u"0,001"_s << u"0.001"_s;
+        QTest::newRow("leading zero") << u"010"_s << u"10"_s;
     }
     void receiptLines()
     {
@@ -264,19 +278,21 @@ private Q_SLOTS:
         QCOMPARE(cart.row(2).quantity, typed);
     }
 
-    // A row of quantity 0 sold nothing: the journal gets the others, numbered on.
+    // A quantity of 0 sells nothing and is refused: the journal gets the
+    // others, numbered on, and the cart shows only them.
     void receiptLinesLeaveOutNothingSold()
     {
         Cart cart;
-        for (const QString &op :
-             {u"add|Баурсак|150|2"_s, u"add|Вода|0,1|0"_s, u"add|Эклер|125|-0"_s, u"add|Пирожное|75|1"_s})
-            QCOMPARE(step(cart, op), QString());
+        for (const QString &op : {u"add|Баурсак|150|2"_s, u"add|Вода|0,1|0"_s, u"add|Эклер|125|-0"_s})
+            step(cart, op);
+        QCOMPARE(step(cart, u"add|Пирожное|75|1"_s), QString());
         const QList<ReceiptLine> lines = cart.receiptLines();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0].name, u"Баурсак"_s);
         QCOMPARE(lines[1].name, u"Пирожное"_s);
         QCOMPARE(lines[1].line, 2);
-        QCOMPARE(cart.rowCount(), 4); // the cart itself shows all four
+        QCOMPARE(cart.rowCount(), 2);
+        QCOMPARE(cart.costLines(), (QStringList{u"300"_s, u"75"_s}));
     }
 };
 

@@ -192,14 +192,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("quantities");
         QTest::newRow("nothing added") << QStringList{};
-        QTest::newRow("rows adding up to zero") << QStringList{u"0"_s, u"0"_s};
-        QTest::newRow("plus and minus") << QStringList{u"1"_s, u"-1"_s};
+        // Quantities the cart refuses leave it as empty as it was.
+        QTest::newRow("only refused quantities") << QStringList{u"0"_s, u"-1"_s, u"1000"_s};
     }
     void emptyCart()
     {
         QFETCH(QStringList, quantities);
         for (const QString &q : quantities)
-            f->add(QStringLiteral("Баурсак"), q);
+            f->add(QStringLiteral("Баурсак"), q, {Button::Ok});
+        QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));
+        QVERIFY(f->rows().isEmpty());
         const QStringList before = f->rows();
         complete({kOk});
         QCOMPARE(kinds(f->script.prompts()), QStringList{u"Information"_s});
@@ -379,7 +381,6 @@ private Q_SLOTS:
             << u"ALTER TABLE Sotr RENAME COLUMN Зарплата TO Оклад"_s << u"Зарплата"_s;
         QTest::newRow("nobody logged in") << u""_s << u"не выбран сотрудник"_s;
         QTest::newRow("key of no staff record") << u"key 99"_s << u"Сотрудника с № 99 нет"_s;
-        QTest::newRow("a row of negative quantity") << u"negative row"_s << u"«-1» в строке 2"_s;
     }
     void refusedRecord()
     {
@@ -390,10 +391,7 @@ private Q_SLOTS:
             Form2->ComboBox1->clear();
         else if (sabotage == u"key 99")
             f->logInAs(QStringLiteral("Уволенный Сотрудник"), 99);
-        else if (sabotage == u"negative row") {
-            f->add(QStringLiteral("Пирожное"), QStringLiteral("-1"));
-            f->add(QStringLiteral("Пирожное"), QStringLiteral("1"));
-        } else
+        else
             RawSql::exec(QStringLiteral("sotr.mdb"), sabotage);
         complete({kCash, kOk});
         QVERIFY2(!f->script.unexpected(), qPrintable(f->script.report()));

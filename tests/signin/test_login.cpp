@@ -356,7 +356,9 @@ private Q_SLOTS:
         QCOMPARE(Form8->DBGrid1->indicatorText(3), QStringLiteral("▶"));
     }
 
-    void aSurnameFilterNarrowsTheListAndKeepsEachKey()
+    // The staff window's surname search is its own: the login list still
+    // names everyone, each with their key, and the search stays in force.
+    void aStaffSearchLeavesEveryoneInTheList()
     {
         AppFixture app(signInWith({row(2, "Ким", "Олег", "b"), row(5, "Смирнов", "Пётр", "s5"),
                                    row(8, "Ли", "Вера", "l"), row(13, "Смирнов", "Илья", "s13")}));
@@ -364,15 +366,24 @@ private Q_SLOTS:
         logIn(0, QStringLiteral("b"));
         Form8->ADOQuery1->setFilter(QStringLiteral("Фамилия = 'Смирнов'"));
         Form8->ADOQuery1->setFiltered(true);
-        Form16->sBitBtn1->click();
-        QCOMPARE(items(Form2->ComboBox1), (QStringList{"Смирнов Пётр", "Смирнов Илья"}));
-        QCOMPARE(keys(), (QList<qint64>{5, 13}));
+        for (int round = 0; round < 2; ++round) {
+            Form16->sBitBtn1->click();
+            QCOMPARE(items(Form2->ComboBox1), (QStringList{"Ким Олег", "Смирнов Пётр", "Ли Вера", "Смирнов Илья"}));
+            QCOMPARE(items(Form2->ComboBox2), (QStringList{"Ким", "Смирнов", "Ли", "Смирнов"}));
+            QCOMPARE(keys(), (QList<qint64>{2, 5, 8, 13}));
+            QVERIFY(Form8->ADOQuery1->filtered());
+            QCOMPARE(Form8->ADOQuery1->recordCount(), 2);
+            logIn(round == 0 ? 0 : 2, round == 0 ? QStringLiteral("b") : QStringLiteral("l"));
+            QVERIFY(Form1->isVisible());
+        }
+        QCOMPARE(Form2->currentEmployeeKey(), qint64(8));
 
+        Form16->sBitBtn1->click();
         app.script().pushButton(Dialogs::Button::Ok);
-        logIn(1, QStringLiteral("s5"));
+        logIn(1, QStringLiteral("s13"));
         QCOMPARE(app.script().prompts().size(), 1);
         QCOMPARE(app.script().prompts().first().text, QStringLiteral("Введен не верный пароль!"));
-        logIn(1, QStringLiteral("s13"));
+        logIn(3, QStringLiteral("s13"));
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form2->currentEmployeeKey(), qint64(13));
     }

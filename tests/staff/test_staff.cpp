@@ -344,16 +344,17 @@ private Q_SLOTS:
             QCOMPARE(staff()->recNo(), 1); // the cursor on the first found
         }
 
-        // Seen by the login list at the next switch of user, and kept through
-        // the staff window's reload on its next show.
+        // Never seen by the login list, which names everyone at the next
+        // switch of user; kept through the staff window's reload on its next
+        // show.
         Form8->SpeedButton1->click();
         switchUser();
-        QStringList expectedNames;
+        QStringList everyone;
         for (const Row &r : fileRows())
-            if (surname.isEmpty() || r.surname == surname)
-                expectedNames << r.surname + u' ' + r.firstName;
-        QCOMPARE(loginNames(), expectedNames);
+            everyone << r.surname + u' ' + r.firstName;
+        QCOMPARE(loginNames(), everyone);
         verifyLoginKeys();
+        QCOMPARE(staff()->filtered(), !surname.isEmpty());
         openStaffWindow();
         QCOMPARE(gridSurnames(), found);
 
@@ -372,22 +373,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("sex");
         QTest::addColumn<QString>("storedSex");
-        QTest::newRow("male") << 1 << "Муж.";
-        QTest::newRow("female") << 2 << "Жен.";
-        QTest::newRow("none chosen") << 0 << "";
+        QTest::addColumn<QString>("salary");
+        QTest::addColumn<QString>("storedSalary");
+        QTest::newRow("male") << 1 << "Муж."
+                              << "35000,5"
+                              << "35000,5";
+        // A point is the comma it means.
+        QTest::newRow("female, salary with a point") << 2 << "Жен."
+                                                     << "35000.5"
+                                                     << "35000,5";
+        QTest::newRow("none chosen") << 0 << ""
+                                     << "35000"
+                                     << "35000";
     }
     void addEmployee()
     {
         QFETCH(int, sex);
         QFETCH(QString, storedSex);
+        QFETCH(QString, salary);
+        QFETCH(QString, storedSalary);
         openStaffWindow();
         Form8->Button2->click();
         QVERIFY(Form7->isVisible());
         QVERIFY(!Form7->isModal());
         QVERIFY(Form8->isVisible());
 
-        fillForm7(QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral("05.06.1995"),
-                  QStringLiteral("35000,5"), sex);
+        fillForm7(QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral("05.06.1995"), salary, sex);
         Form7->Button1->click();
         verifyNoPrompts();
         QVERIFY(!Form7->isVisible());
@@ -400,7 +411,7 @@ private Q_SLOTS:
         QCOMPARE(added.firstName, QStringLiteral("Иван"));
         QCOMPARE(added.birthDate, QStringLiteral("05.06.1995"));
         QCOMPARE(added.sex, storedSex);
-        QCOMPARE(added.salary, QStringLiteral("35000,5"));
+        QCOMPARE(added.salary, storedSalary);
         QVERIFY(added.password.isNull());
         QVERIFY(added.photo.isNull());
         QCOMPARE(staff()->state(), Dataset::State::Browse);
@@ -409,7 +420,7 @@ private Q_SLOTS:
         QVERIFY(Form7->Edit1->text().isEmpty());
         QVERIFY(Form7->Edit2->text().isEmpty());
         QCOMPARE(Form7->sDateEdit1->maskText(), QStringLiteral("  .  .    "));
-        QCOMPARE(Form7->Edit3->text(), QStringLiteral("35000,5"));
+        QCOMPARE(Form7->Edit3->text(), salary);
         QCOMPARE(Form7->RadioButton1->isChecked(), sex == 1);
         QCOMPARE(Form7->RadioButton2->isChecked(), sex == 2);
 
@@ -445,21 +456,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("salary");
         QTest::addColumn<QString>("message");
+        const QString date = QStringLiteral("Дата рождения — дата в виде ДД.ММ.ГГГГ, например 05.06.1995.");
+        const QString salary = QStringLiteral("Зарплата — число, например 1050 или 1050,5.");
         QTest::newRow("empty date") << "  .  .    "
-                                    << "30000"
-                                    << "'  .  .    ' is not a valid date";
+                                    << "30000" << date;
         QTest::newRow("partly typed date") << "12.03.    "
-                                           << "30000"
-                                           << "'12.03.    ' is not a valid date";
+                                           << "30000" << date;
         QTest::newRow("no such day") << "31.02.2000"
-                                     << "30000"
-                                     << "'31.02.2000' is not a valid date";
+                                     << "30000" << date;
         QTest::newRow("salary not a number") << "05.06.1995"
-                                             << "много"
-                                             << "'много' is not a valid floating point value";
-        QTest::newRow("point instead of comma") << "05.06.1995"
-                                                << "300.5"
-                                                << "'300.5' is not a valid floating point value";
+                                             << "много" << salary;
+        QTest::newRow("a letter for a zero") << "05.06.1995"
+                                             << "30o00" << salary;
+        QTest::newRow("two points") << "05.06.1995"
+                                    << "30.000.5" << salary;
     }
     void badValues()
     {
@@ -700,6 +710,24 @@ private Q_SLOTS:
         QVERIFY(Form15->isVisible());
     }
 
+    // A salary typed with a point in the edit dialog is the comma it means.
+    void editedSalaryWithAPoint()
+    {
+        openStaffWindow();
+        selectKey(3);
+        Form8->DBGrid1DblClick();
+        QVERIFY(Form15->isVisible());
+        Form15->Edit3->setText(QStringLiteral("41250.75"));
+        Form15->SpeedButton1->click();
+        verifyNoPrompts();
+        QVERIFY(!Form15->isVisible());
+        QStringList salaries;
+        for (const Row &r : fileRows())
+            if (r.key == 3)
+                salaries << r.salary;
+        QCOMPARE(salaries, QStringList{QStringLiteral("41250,75")});
+    }
+
     void dismiss_data()
     {
         QTest::addColumn<Button>("answer");
@@ -711,12 +739,19 @@ private Q_SLOTS:
         QFETCH(Button, answer);
         openStaffWindow();
         selectKey(2);
+        const Row dismissed = fileRows().at(1);
+        QCOMPARE(dismissed.key, qint64(2));
         m_script->pushButton(answer);
         Form8->Button3->click();
         QVERIFY(!m_script->unexpected());
         QCOMPARE(m_script->prompts().size(), 1);
         QCOMPARE(m_script->prompts().first().kind, Kind::Confirmation);
-        QCOMPARE(m_script->prompts().first().text, QStringLiteral("Уволить этого сотрудника?"));
+        const Row gone = fileRows().at(1);
+        QCOMPARE(gone.key, qint64(answer == Button::Yes ? 3 : 2));
+        QCOMPARE(m_script->prompts().first().text,
+                 QStringLiteral("Уволить сотрудника «%1 %2»?")
+                     .arg(answer == Button::Yes ? dismissed.surname : gone.surname,
+                          answer == Button::Yes ? dismissed.firstName : gone.firstName));
         QCOMPARE(m_script->prompts().first().buttons, (QList<Button>{Button::Yes, Button::No}));
         QList<qint64> keys;
         for (const Row &r : fileRows())
@@ -771,12 +806,13 @@ private Q_SLOTS:
         openStaffWindow();
         Form8->Edit1->setText(QStringLiteral("Петров"));
         Form8->Button1->click();
-        m_script->pushButton(Button::Yes);
+        // Nobody to name, so nobody to ask about: only said.
         m_script->pushButton(Button::Ok);
         Form8->Button3->click();
         QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
-        QCOMPARE(m_script->prompts().size(), 2);
-        QCOMPARE(m_script->prompts().last().kind, Kind::Exception);
+        QCOMPARE(m_script->prompts().size(), 1);
+        QCOMPARE(m_script->prompts().last().kind, Kind::Warning);
+        QCOMPARE(m_script->prompts().last().text, Employee::kNoEmployee);
         QCOMPARE(fileRows().size(), 6);
     }
 
