@@ -25,6 +25,7 @@ class TestTypedText : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
     void quantity_data()
     {
         QTest::addColumn<QString>("typed");
