@@ -11,9 +11,7 @@
 
 namespace TypedText {
 
-namespace {
-
-QString trimmed(const QString &text)
+QString trimBlanks(const QString &text)
 {
     qsizetype b = 0, e = text.size();
     while (b < e && text[b].unicode() <= u' ')
@@ -22,6 +20,8 @@ QString trimmed(const QString &text)
         --e;
     return text.mid(b, e - b);
 }
+
+namespace {
 
 QString example(const QString &whole)
 {
@@ -39,7 +39,7 @@ QString quantityRule()
 
 QString quantityRefusal(const QString &typed)
 {
-    const QString text = trimmed(typed);
+    const QString text = trimBlanks(typed);
     // Plain digits only: no sign, no exponent, no thousands separator.
     const QRegularExpression pattern(QStringLiteral("^([0-9]+)(?:") +
                                      QRegularExpression::escape(NumberText::decimalSeparator()) +

@@ -9,6 +9,9 @@ class Dataset;
 // the Russian sentences that say what to type instead.
 namespace TypedText {
 
+// Blanks and control characters at either end, as a trim of typed text removes them.
+QString trimBlanks(const QString &text);
+
 // The one rule of a quantity, said whenever a typed quantity is refused.
 QString quantityRule();
 

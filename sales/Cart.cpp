@@ -10,17 +10,6 @@
 
 namespace {
 
-// Blanks and control characters at either end, as a trim of typed text removes them.
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= u' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= u' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 // The costs of the product rows (and one more), added exactly: only the total
 // has to be within the range, not every partial sum on the way.
 Money totalOf(const QList<CartRow> &rows, int skip, Money extra)
@@ -52,7 +41,7 @@ QStringList CartRow::cells() const
 
 int Cart::addProduct(const QString &name, const QString &maker, const QString &price, const QString &quantity)
 {
-    if (trimBlanks(quantity).isEmpty())
+    if (TypedText::trimBlanks(quantity).isEmpty())
         return -1;
     const QString refused = TypedText::quantityRefusal(quantity);
     if (!refused.isEmpty())

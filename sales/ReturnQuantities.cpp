@@ -2,6 +2,7 @@
 
 #include "data/NumberText.h"
 #include "data/Quote.h"
+#include "data/TypedText.h"
 
 namespace ReturnQuantities {
 
@@ -67,16 +68,6 @@ bool isZero(const Decimal &d)
     return d.whole == u"0" && d.fraction.isEmpty();
 }
 
-QString trimmed(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= u' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= u' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 } // namespace
 
 QString shown(const QString &stored)
@@ -93,7 +84,7 @@ QString shown(const QString &stored)
 
 std::optional<QString> stored(const QString &typed)
 {
-    const QString text = trimmed(typed);
+    const QString text = TypedText::trimBlanks(typed);
     if (text.isEmpty())
         return QStringLiteral("0");
     const std::optional<Decimal> d = parse(text);
@@ -118,16 +109,16 @@ Checked check(const QList<ReceiptLine> &left, const QStringList &typed)
         const ReceiptLine &line = left[i];
         const QString text = i < typed.size() ? typed[i] : QString();
         const QString name = Quote::guillemets(line.name);
-        if (trimmed(text).startsWith(u'-')) {
+        if (TypedText::trimBlanks(text).startsWith(u'-')) {
             result.error = QStringLiteral("Количество в строке %1 не может быть меньше нуля: %2.")
-                               .arg(name, Quote::guillemets(trimmed(text)));
+                               .arg(name, Quote::guillemets(TypedText::trimBlanks(text)));
             result.items.clear();
             return result;
         }
         const std::optional<QString> quantity = stored(text);
         if (!quantity) {
             result.error = QStringLiteral("Количество в строке %1 — не число: %2. Введите число, например 1 или %3.")
-                               .arg(name, Quote::guillemets(trimmed(text)),
+                               .arg(name, Quote::guillemets(TypedText::trimBlanks(text)),
                                     QStringLiteral("0") + NumberText::decimalSeparator() + QStringLiteral("5"));
             result.items.clear();
             return result;

@@ -6,6 +6,7 @@
 #include "data/NumberText.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
+#include "data/TypedText.h"
 #include "sales/Journal.h"
 #include "sales/JournalWindow.h"
 #include "sales/ReceiptPrint.h"
@@ -49,17 +50,6 @@ public:
         painter->restore();
     }
 };
-
-// Blanks and control characters at either end, as a trim of typed text removes them.
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= u' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= u' ')
-        --e;
-    return text.mid(b, e - b);
-}
 
 } // namespace
 
@@ -249,7 +239,7 @@ void TForm3::showTotals()
 void TForm3::DBGrid1DblClick()
 {
     const QString m = Dialogs::inputBox(QStringLiteral("Информация!"), QStringLiteral("Введите количество товара: "));
-    if (trimBlanks(m).isEmpty())
+    if (TypedText::trimBlanks(m).isEmpty())
         return;
 
     // An empty assortment has no current record: its name and price read empty.
@@ -259,7 +249,7 @@ void TForm3::DBGrid1DblClick()
     const QString price = onRecord ? ADOQuery1->fieldText(Schema::kPricePosition) : QString();
     if (!onRecord)
         throw AppError(QStringLiteral("В списке товаров нет ни одного товара: добавить в покупку нечего."));
-    if (trimBlanks(price).isEmpty())
+    if (TypedText::trimBlanks(price).isEmpty())
         throw AppError(QStringLiteral("У товара %1 не указана цена, поэтому его нельзя добавить в покупку. Цену "
                                       "задаёт администратор в разделе «Продукция».")
                            .arg(Quote::guillemets(name)));
