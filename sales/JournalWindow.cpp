@@ -193,16 +193,8 @@ bool JournalWindow::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    // Enter presses a focused button, as Space does by itself.
-    if (event->type() == QEvent::KeyPress) {
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (button && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-    }
+    if (enterPressesButton(watched, event))
+        return true;
     return Form::eventFilter(watched, event);
 }
 

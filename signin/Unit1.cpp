@@ -81,16 +81,8 @@ void TForm1::makeKeyboardReachable()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    // Space presses a focused button by itself; Enter does the same here.
-    if (event->type() == QEvent::KeyPress) {
-        auto *button = qobject_cast<QAbstractButton *>(watched);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (button && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            button->click();
-            return true;
-        }
-    }
+    if (enterPressesButton(watched, event))
+        return true;
     return Form::eventFilter(watched, event);
 }
 

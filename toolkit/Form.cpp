@@ -301,6 +301,19 @@ void Form::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+bool Form::enterPressesButton(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!button || !plain || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter))
+        return false;
+    button->click();
+    return true;
+}
+
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
     auto *handle = qobject_cast<QWidget *>(watched);

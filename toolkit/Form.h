@@ -62,6 +62,10 @@ public:
     // every window when it is first shown.
     static void markRadioButtons(QWidget *window);
 
+    // Enter on a focused button presses it, as Space does by itself: true when
+    // the key press was taken that way. For event filters on the buttons.
+    static bool enterPressesButton(QObject *watched, QEvent *event);
+
 protected:
     // The window's show handler; runs on every show, errors are shown and the
     // window is shown all the same.
