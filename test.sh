@@ -28,7 +28,7 @@ if [ "${SDOBNICA_SANITIZE:-0}" = "1" ]; then
   # on, at -O1: what the sanitizers are meant for, far faster than -O0 to run;
   # line tables (-g1) are all a sanitizer report needs, and compile far faster.
   tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON -DSDOBNICA_WERROR=OFF \
-    -DSDOBNICA_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+    -DSDOBNICA_BENCHMARKS=OFF -DSDOBNICA_ART=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'browser|memory|package'
 fi
 if [ -n "$tidy" ]; then
