@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The figures of an X, Z or period report, computed from the journal alone
@@ -89,4 +90,23 @@ struct ReportFigures
     QList<ReportProductRow> products; // every product sold, sorted by net, largest first
     QList<ReportHourRow> hours;       // always 24 rows, hour 0..23
     QList<ReportCounterRow> counters; // a period over several counters: one row each, sorted by name
+};
+
+// Where the reports window and sdobnica-db take their figures from: this
+// counter's journal on the store the program works on.
+class ReportSource
+{
+public:
+    virtual ~ReportSource() = default;
+    virtual QString counter() const = 0; // this workstation's counter name
+    virtual QStringList counters() = 0;  // every counter with a document, sorted
+    // This counter's open shift so far; changes nothing. Without an open
+    // shift: zero figures, shift empty.
+    virtual ReportFigures x() = 0;
+    // Closes this counter's open shift with the cash counted and the cash left
+    // for the next one, records it (numbered, chained, hashed) and gives the
+    // Z report. Throws AppError with a Russian message when no shift is open.
+    virtual ReportFigures z(Money counted, Money leftForNext) = 0;
+    // Days from..to inclusive; counter empty: every counter.
+    virtual ReportFigures period(QDate from, QDate to, const QString &counter) = 0;
 };
