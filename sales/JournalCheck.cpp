@@ -577,13 +577,13 @@ VerifyResult verify(Connection &db, int serverBatchRows)
     auto finishShifts = [&]() -> bool {
         if (!counterShifts)
             return true;
-        const bool done =
-            shiftIndex == counterShifts->size() ||
-            (shiftIndex + 1 == counterShifts->size() && docsInShift > 0 && !(*counterShifts)[shiftIndex].isClosed());
-        if (!done) {
-            const StoredShift &z = (*counterShifts)[shiftIndex];
+        qsizetype next = shiftIndex; // the first shift not walked to its end
+        if (next < counterShifts->size() && !(*counterShifts)[next].isClosed() && docsInShift > 0)
+            ++next;
+        if (next < counterShifts->size()) {
+            const StoredShift &z = (*counterShifts)[next];
             failShift(z.counter, z.number,
-                      z.isClosed() && docsInShift > 0
+                      next == shiftIndex && z.isClosed() && docsInShift > 0
                           ? QStringLiteral("Z-отчёт изменён: его последнего документа %1 в журнале нет")
                                 .arg(numberText(QString::fromUtf8(z.counter), z.last))
                           : QStringLiteral("в смене нет ни одного документа кассы: запись смены добавлена или её "
