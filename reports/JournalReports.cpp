@@ -108,24 +108,42 @@ struct JournalReports::Private
 
 void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool perCounter)
 {
-    const QString sale = QStringLiteral("'продажа'");
-    // Totals by counter, kind and payment: the summary and the counters' rows.
+    // One pass over the documents gives the summary, the counters', the
+    // cashiers' and the hours' rows: grouped by all five at once.
     {
-        Statement st(*db, QStringLiteral("SELECT h.Касса, h.Вид, h.Оплата, count(*), SUM(h.Сумма) FROM Продажи h "
-                                         "WHERE %1 GROUP BY h.Касса, h.Вид, h.Оплата")
+        Statement st(*db, QStringLiteral("SELECT h.Касса, h.Вид, h.Оплата, h.Кассир, substr(h.Время, 12, 2), count(*), "
+                                         "SUM(h.Сумма), SUM(h.Комиссия), MIN(h.Кассир_имя) FROM Продажи h WHERE %1 "
+                                         "GROUP BY h.Касса, h.Вид, h.Оплата, h.Кассир, substr(h.Время, 12, 2)")
                               .arg(scope.where));
         bind(st, scope);
         QMap<QString, ReportCounterRow> counters;
+        QMap<qint64, ReportCashierRow> cashiers;
+        for (int h = 0; h < 24; ++h)
+            f.hours.append({h, 0, Money()});
         while (st.step()) {
             const QString counter = textOf(st, 0);
             const bool isReturn = textOf(st, 1) == JournalNames::kKindReturn;
             const bool card = textOf(st, 2) == JournalNames::kPaidCard;
-            const qint64 n = st.columnInt64(3);
-            const Money sum = cents(unitsOf(st, 4, 2)); // negative for returns
+            const qint64 cashier = st.columnInt64(3);
+            bool hourOk = false;
+            const int hour = textOf(st, 4).toInt(&hourOk);
+            const qint64 n = st.columnInt64(5);
+            const Money sum = cents(unitsOf(st, 6, 2)); // negative for returns
+            const qint64 commission = unitsOf(st, 7, 3);
+            const QString name = textOf(st, 8);
+
             ReportCounterRow &row = counters[counter];
             row.counter = counter;
             row.net += sum;
             (card ? row.card : row.cash) += sum;
+            ReportCashierRow &who = cashiers[cashier];
+            if (who.cashier < 0 || name < who.name)
+                who.name = name;
+            who.cashier = cashier;
+            who.net += sum;
+            who.commissionMills += commission;
+            if (hourOk && hour >= 0 && hour < 24)
+                f.hours[hour].net += sum;
             if (isReturn) {
                 f.returns += n;
                 f.returnsAmount -= sum;
@@ -135,55 +153,24 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
                 f.receipts += n;
                 f.receiptsAmount += sum;
                 row.receipts += n;
+                who.receipts += n;
+                if (hourOk && hour >= 0 && hour < 24)
+                    f.hours[hour].receipts += n;
                 (card ? f.cardSales : f.cashSales) += sum;
             }
         }
         if (perCounter)
             f.counters = counters.values(); // QMap: sorted by name
-    }
-    f.net = f.receiptsAmount - f.returnsAmount;
-    f.average = f.receipts > 0 ? f.receiptsAmount.dividedBy(f.receipts) : Money();
-    f.cashExpected = f.leftAtStart + f.cashSales - f.cashReturns;
-
-    {
-        Statement st(*db, QStringLiteral("SELECT h.Кассир, MIN(h.Кассир_имя), SUM(CASE WHEN h.Вид = %2 THEN 1 ELSE 0 "
-                                         "END), SUM(h.Сумма), SUM(h.Комиссия) FROM Продажи h WHERE %1 GROUP BY "
-                                         "h.Кассир")
-                              .arg(scope.where, sale));
-        bind(st, scope);
-        while (st.step()) {
-            ReportCashierRow row;
-            row.cashier = st.columnInt64(0);
-            row.name = textOf(st, 1);
-            row.receipts = st.columnInt64(2);
-            row.net = cents(unitsOf(st, 3, 2));
-            row.commissionMills = unitsOf(st, 4, 3);
-            f.cashiers.append(row);
-        }
+        f.cashiers = cashiers.values();
         std::sort(f.cashiers.begin(), f.cashiers.end(), [](const ReportCashierRow &a, const ReportCashierRow &b) {
             if (a.net.cents() != b.net.cents())
                 return a.net.cents() > b.net.cents();
             return a.cashier < b.cashier;
         });
     }
-
-    {
-        // The stored time begins "yyyy-MM-ddTHH": the counter's own hour.
-        Statement st(*db, QStringLiteral("SELECT substr(h.Время, 12, 2), SUM(CASE WHEN h.Вид = %2 THEN 1 ELSE 0 END), "
-                                         "SUM(h.Сумма) FROM Продажи h WHERE %1 GROUP BY substr(h.Время, 12, 2)")
-                              .arg(scope.where, sale));
-        bind(st, scope);
-        for (int h = 0; h < 24; ++h)
-            f.hours.append({h, 0, Money()});
-        while (st.step()) {
-            bool ok = false;
-            const int hour = textOf(st, 0).toInt(&ok);
-            if (!ok || hour < 0 || hour > 23)
-                continue;
-            f.hours[hour].receipts = st.columnInt64(1);
-            f.hours[hour].net = cents(unitsOf(st, 2, 2));
-        }
-    }
+    f.net = f.receiptsAmount - f.returnsAmount;
+    f.average = f.receipts > 0 ? f.receiptsAmount.dividedBy(f.receipts) : Money();
+    f.cashExpected = f.leftAtStart + f.cashSales - f.cashReturns;
 
     {
         // Quantities are exact decimal text in the files, which SUM would
