@@ -8,6 +8,7 @@
 #include "sales/JournalSchema.h"
 #include "tools/dbtool/ServerTool.h"
 
+#include <QCryptographicHash>
 #include <QTimeZone>
 
 using JournalTestSupport::draft;
@@ -135,7 +136,7 @@ private Q_SLOTS:
             << QList<Step>{sale({{QStringLiteral("1"), 1000}}), zReport(1000, 200),
                            sale({{QStringLiteral("1"), 50}}, Payment::Card), returnOf(0)}
             << QList<qint64>{1, 5000, 1, 100000, -95000, 5000, 0, 100000, 5000, 0, 20000, -80000, -1, -1};
-        QTest::newRow("an empty shift after the Z")
+        QTest::newRow("one sale, then the Z")
             << QList<Step>{sale({{QStringLiteral("1"), 100}}), zReport(100, 40)}
             << QList<qint64>{1, 10000, 0, 0, 10000, 10000, 10000, 0, 0, 0, 0, 10000, 10000, 0};
         QTest::newRow("Z short of the expected cash")
@@ -266,6 +267,40 @@ private Q_SLOTS:
         QCOMPARE(first.receiptsAmount.cents(), qint64(30000));
         QCOMPARE(first.shift->zHash, z.shift->zHash);
         QCOMPARE(reports(QStringLiteral("К2"))->x().shift->number, qint64(1));
+        verifyOk();
+    }
+
+    // The Z hash is what README's recipe makes of the stored row: anyone can
+    // check it with sha256sum.
+    void zHashAsDocumented()
+    {
+        auto journal = m_store.open(QStringLiteral("К1"));
+        journal->setClock([] { return at(21, 9); });
+        journal->recordSale(draft({{QStringLiteral("2"), 450}}));
+        journal->setClock([] { return at(21, 10); });
+        const JournalReceipt last = journal->recordSale(draft({{QStringLiteral("1"), 150}}, 4, Payment::Card));
+        const ReportFigures z =
+            reports(QStringLiteral("К1"), at(21, 21, 30))->z(Money::fromCents(95050), Money::fromCents(20000));
+        const QStringList lines{last.hash,
+                                QStringLiteral("Z"),
+                                QStringLiteral("К1"),
+                                QStringLiteral("1"),
+                                QStringLiteral("2026-12-21T09:00:00+05:00"),
+                                QStringLiteral("2026-12-21T21:30:00+05:00"),
+                                QStringLiteral("0.00"),
+                                QStringLiteral("900.00"),
+                                QStringLiteral("950.50"),
+                                QStringLiteral("50.50"),
+                                QStringLiteral("200.00"),
+                                QStringLiteral("1"),
+                                QStringLiteral("2")};
+        const QByteArray text = (lines.join(u'\n') + u'\n').toUtf8();
+        const QString expected =
+            QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(z.shift->zHash, expected);
+        QCOMPARE(m_store.scalar(QStringLiteral("SELECT \"Хеш_Z\" FROM Смены WHERE Касса = 'К1'")).toString(), expected);
+        // The next document chains to the Z, not to the last receipt.
+        QCOMPARE(journal->recordSale(draft({{QStringLiteral("1"), 10}})).previousHash, expected);
         verifyOk();
     }
 
