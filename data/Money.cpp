@@ -256,6 +256,35 @@ Money &Money::operator+=(Money other)
     return *this;
 }
 
+Money Money::operator-(Money other) const
+{
+    return fromCents(m_cents - other.m_cents);
+}
+
+Money &Money::operator-=(Money other)
+{
+    *this = *this - other;
+    return *this;
+}
+
+Money Money::operator-() const
+{
+    // The range is symmetric: a negated amount is always in it.
+    return Money(-m_cents);
+}
+
+Money Money::dividedBy(qint64 count) const
+{
+    if (count <= 0)
+        throw AppError(QStringLiteral("Сумму нельзя разделить на %1 частей.").arg(count));
+    const qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
+    qint64 q = magnitude / count;
+    // Half away from zero: a remainder of at least half a part rounds up.
+    if (magnitude % count >= count - magnitude % count)
+        ++q;
+    return Money(m_cents < 0 ? -q : q);
+}
+
 QString Money::toText() const
 {
     return formatScaled(m_cents, 2);

@@ -38,6 +38,12 @@ public:
 
     Money operator+(Money other) const; // throws when the sum leaves the range
     Money &operator+=(Money other);
+    Money operator-(Money other) const; // throws when the difference leaves the range
+    Money &operator-=(Money other);
+    Money operator-() const;
+    // This amount shared out over count parts, rounded half away from zero to
+    // the hundredth: an average receipt. count must be above 0.
+    Money dividedBy(qint64 count) const;
     friend bool operator==(Money, Money) = default;
 
     // General format with the locale's separator: "300", "112,5", "-0,05".

@@ -19,23 +19,24 @@ enum class ReportKind { X, Z, Period };
 // One counter's shift, as the table Смены keeps it.
 struct ShiftRecord
 {
-    QString counter;                // Касса
-    qint64 number = 0;              // Номер, from 1 per counter
-    QDateTime opened;               // Открыта: the time of its first document
-    std::optional<QDateTime> closed; // Закрыта: the Z report's time; open while empty
-    Money leftAtStart;              // Остаток_начало: cash left in the drawer by the previous Z
-    std::optional<Money> expected;  // Ожидается: cash expected at the close
-    std::optional<Money> counted;   // Пересчитано: cash counted at the close
-    std::optional<Money> difference; // Расхождение: counted - expected
-    QString zHash;                  // Хеш_Z: the Z report's place in the hash chain
+    QString counter;                  // Касса
+    qint64 number = 0;                // Номер, from 1 per counter
+    QDateTime opened;                 // Открыта: the time of its first document
+    std::optional<QDateTime> closed;  // Закрыта: the Z report's time; open while empty
+    Money leftAtStart;                // Остаток_начало: cash left in the drawer by the previous Z
+    std::optional<Money> expected;    // Ожидается: cash expected at the close
+    std::optional<Money> counted;     // Пересчитано: cash counted at the close
+    std::optional<Money> difference;  // Расхождение: counted - expected
+    QString zHash;                    // Хеш_Z: the Z report's place in the hash chain
+    std::optional<Money> leftForNext; // Остаток_конец: cash the Z left in the drawer for the next shift
 };
 
 struct ReportCashierRow
 {
-    qint64 cashier = -1; // the employee's №
-    QString name;        // Кассир_имя as recorded
-    qint64 receipts = 0; // sales only
-    Money net;           // sales - returns taken by this cashier
+    qint64 cashier = -1;        // the employee's №
+    QString name;               // Кассир_имя as recorded
+    qint64 receipts = 0;        // sales only
+    Money net;                  // sales - returns taken by this cashier
     qint64 commissionMills = 0; // sum of Комиссия of their documents, thousandths of a tenge
 };
 
@@ -67,10 +68,10 @@ struct ReportCounterRow
 struct ReportFigures
 {
     ReportKind kind = ReportKind::X;
-    QString counter;               // empty: every counter (a period over the whole chain)
-    QDate from, to;                // a period's days (inclusive); for X/Z the shift's days
+    QString counter;                  // empty: every counter (a period over the whole chain)
+    QDate from, to;                   // a period's days (inclusive); for X/Z the shift's days
     std::optional<ShiftRecord> shift; // X and Z: the shift reported
-    QDateTime made;                // when the report was made
+    QDateTime made;                   // when the report was made
 
     qint64 receipts = 0;  // count of sales
     Money receiptsAmount; // their total
@@ -81,9 +82,9 @@ struct ReportFigures
 
     Money cashSales, cashReturns; // returns positive
     Money cardSales, cardReturns;
-    Money leftAtStart;             // X/Z: the shift's; a period: 0
-    Money cashExpected;            // leftAtStart + cashSales - cashReturns
-    std::optional<Money> counted;  // Z only
+    Money leftAtStart;               // X/Z: the shift's; a period: 0
+    Money cashExpected;              // leftAtStart + cashSales - cashReturns
+    std::optional<Money> counted;    // Z only
     std::optional<Money> difference; // Z only: counted - cashExpected
 
     QList<ReportCashierRow> cashiers; // sorted by net, largest first

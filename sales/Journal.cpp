@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "sales/JournalCheck.h"
 #include "sales/JournalSchema.h"
+#include "sales/JournalShifts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -33,17 +34,6 @@ constexpr int kLinesPerInsert = 200;
 QString guillemets(const QString &text)
 {
     return Quote::guillemets(text);
-}
-
-// A 64-bit advisory lock key for a purpose and a counter name.
-qint64 lockKey(const char *purpose, const QString &counter)
-{
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(QByteArray(purpose) + '\n' + counter.toUtf8()), QCryptographicHash::Sha256);
-    qint64 key = 0;
-    for (int i = 0; i < 8; ++i)
-        key = qint64(quint64(key) << 8 | quint8(digest[i]));
-    return key;
 }
 
 QString validCounter(const QString &name)
@@ -256,6 +246,10 @@ void SalesJournal::Private::openLocal()
         if (tables.step())
             present = tables.columnInt64(0);
     }
+    // A journal made before shifts were kept gets them first: completing
+    // its other tables makes an index on Смена.
+    if (!db->isReadOnly())
+        JournalSchema::addShifts(*db, prefix);
     if (present < 2) {
         // A file with none or part of the tables: completed, as a new one is made.
         db->begin();
@@ -278,8 +272,9 @@ void SalesJournal::Private::openServer()
                 QStringLiteral("На сервере «%1» нет таблиц журнала продаж (%2, %3): выполните "
                                "sdobnica-db server-init.")
                     .arg(db->fileName(), guillemets(JournalNames::kReceipts), guillemets(JournalNames::kLines)));
+    JournalSchema::addShifts(*db, QString());
     nameKey = lockKey("sdobnica counter", counter);
-    numberKey = lockKey("sdobnica numbers", counter);
+    numberKey = lockKey(kNumbersLock, counter);
     Statement take(*db, QStringLiteral("SELECT pg_try_advisory_lock(?::bigint), set_config('%1', ?, false)")
                             .arg(QLatin1String(kHeldSetting)));
     take.bind(1, nameKey);
@@ -361,6 +356,10 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
     // A tenth of an amount in tiyn is the same count of thousandths of a tenge.
     s.commissionMills = doc.total;
     s.basisId = doc.basisId;
+    // The shift is drawn under the same lock as the number; after a Z the
+    // document chains to the Z's hash.
+    const qint64 shift =
+        JournalShifts::assign(*db, prefix, counter, s.number, QString::fromLatin1(s.time), &previousHash);
     s.previousHash = previousHash;
     for (const ReceiptLine &l : doc.lines)
         s.lines.append(
@@ -369,7 +368,7 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
 
     JournalReceipt r;
     const QString headerColumns = QStringLiteral("Ид, Касса, Номер, Вид, Время, Кассир, Кассир_имя, Сумма, Оплата, "
-                                                 "Получено, Сдача, Комиссия, Основание, Хеш_пред, Хеш");
+                                                 "Получено, Сдача, Комиссия, Основание, Хеш_пред, Хеш, Смена");
     auto bindHeader = [&](Statement &st) {
         st.bind(1, QString::fromLatin1(s.id));
         st.bind(2, counter);
@@ -386,6 +385,7 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
         st.bind(13, doc.basis ? QVariant(*doc.basis) : QVariant());
         st.bind(14, QString::fromLatin1(previousHash));
         st.bind(15, QString::fromLatin1(hash));
+        st.bind(16, shift);
     };
     auto bindLine = [&](Statement &st, int &p, const ReceiptLine &l) {
         st.bind(p++, l.line);
@@ -408,14 +408,14 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
             rows << QStringLiteral("(?::integer, ?::text, ?::text, ?::numeric, ?::numeric, ?::numeric)");
         Statement st(*db,
                      QStringLiteral("WITH h AS (INSERT INTO Продажи (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                    "?, ?, ?) RETURNING Код), l AS (INSERT INTO Строки_продаж (Продажа, Строка, "
+                                    "?, ?, ?, ?) RETURNING Код), l AS (INSERT INTO Строки_продаж (Продажа, Строка, "
                                     "Наименование, Изготовитель, Цена, Количество, Стоимость) SELECT h.Код, "
                                     "v.a1, v.a2, v.a3, v.a4, v.a5, v.a6 FROM h, (VALUES %2) AS v (a1, a2, a3, a4, "
                                     "a5, a6)), k AS (%3 RETURNING 1) SELECT (SELECT Код FROM h), "
                                     "(SELECT count(*) FROM k)")
                          .arg(headerColumns, rows.join(QStringLiteral(", ")), creditSql));
         bindHeader(st);
-        int p = 16;
+        int p = 17;
         for (const ReceiptLine &l : doc.lines)
             bindLine(st, p, l);
         st.bind(p++, QVariant::fromValue(exactMills(s.commissionMills)));
@@ -432,7 +432,7 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
         {
             Statement insert(*db,
                              QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                            "?) RETURNING Код")
+                                            "?, ?) RETURNING Код")
                                  .arg(t(JournalNames::kReceipts), headerColumns));
             bindHeader(insert);
             if (!insert.step())

@@ -22,6 +22,7 @@ namespace JournalNames {
 inline const QString kFile = QStringLiteral("prodazhi.mdb");
 inline const QString kReceipts = QStringLiteral("Продажи");
 inline const QString kLines = QStringLiteral("Строки_продаж");
+inline const QString kShifts = QStringLiteral("Смены");
 inline const QString kKindSale = QStringLiteral("продажа");
 inline const QString kKindReturn = QStringLiteral("возврат");
 inline const QString kPaidCash = QStringLiteral("наличные");

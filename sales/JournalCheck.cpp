@@ -4,8 +4,11 @@
 #include "data/Connection.h"
 #include "sales/Journal.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QtNumeric>
 
 #include <openssl/evp.h>
@@ -289,6 +292,43 @@ QByteArray documentHash(const StoredDocument &d)
     return hash;
 }
 
+void appendZHashInput(QByteArray &out, QByteArrayView previousHash, const StoredShift &z)
+{
+    out.append(previousHash.data(), previousHash.size());
+    out.append('\n');
+    appendEscaped(out, "Z");
+    appendEscaped(out, z.counter);
+    appendNumber(out, z.number);
+    appendEscaped(out, z.opened);
+    appendEscaped(out, z.closed);
+    appendAmount(out, z.leftAtStartCents, 2);
+    appendAmount(out, z.expectedCents, 2);
+    appendAmount(out, z.countedCents, 2);
+    appendAmount(out, z.differenceCents, 2);
+    appendAmount(out, z.leftForNextCents, 2);
+    appendNumber(out, z.first);
+    appendNumber(out, z.last);
+}
+
+QByteArray zHash(QByteArrayView previousHash, const StoredShift &shift)
+{
+    QByteArray input;
+    appendZHashInput(input, previousHash, shift);
+    QByteArray hash;
+    Sha256().hex(input, hash);
+    return hash;
+}
+
+qint64 lockKey(const char *purpose, const QString &counter)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(QByteArray(purpose) + '\n' + counter.toUtf8()), QCryptographicHash::Sha256);
+    qint64 key = 0;
+    for (int i = 0; i < 8; ++i)
+        key = qint64(quint64(key) << 8 | quint8(digest[i]));
+    return key;
+}
+
 std::optional<QDate> parseDay(const QString &text)
 {
     const QString t = text.trimmed();
@@ -365,14 +405,49 @@ enum Col {
     cQuantity,
     cCost,
     cBasisCounter,
-    cBasisNumber
+    cBasisNumber,
+    cShift // only in the check
 };
 
-QString documentQuery(const QString &where, const QString &order)
+QString documentQuery(const QString &where, const QString &order, const QString &more = QString())
 {
-    return QStringLiteral("SELECT %1 FROM Продажи h LEFT JOIN Продажи b ON b.Код = h.Основание "
+    return QStringLiteral("SELECT %1%4 FROM Продажи h LEFT JOIN Продажи b ON b.Код = h.Основание "
                           "LEFT JOIN Строки_продаж l ON l.Продажа = h.Код %2 ORDER BY %3")
-        .arg(kDocumentColumns, where, order);
+        .arg(kDocumentColumns, where, order, more);
+}
+
+// Every counter's shifts in number order, as stored.
+QHash<QByteArray, QList<StoredShift>> readShifts(Connection &db, bool *damaged)
+{
+    QHash<QByteArray, QList<StoredShift>> out;
+    Statement st(db, QStringLiteral("SELECT Касса, Номер, Открыта, Закрыта, Остаток_начало, Ожидается, Пересчитано, "
+                                    "Расхождение, Остаток_конец, Первый_номер, Последний_номер, \"Хеш_Z\" FROM Смены "
+                                    "ORDER BY Касса, Номер"));
+    while (st.step()) {
+        StoredShift s;
+        s.counter = bytesOf(st, 0);
+        s.number = integerOf(st, 1).value_or(0);
+        s.opened = bytesOf(st, 2);
+        s.closed = bytesOf(st, 3);
+        auto cents = [&](int column, qint64 *to) {
+            if (st.columnKind(column) == CellKind::Null)
+                return;
+            const auto v = unitsOf(st, column, 2);
+            if (!v)
+                *damaged = true;
+            *to = v.value_or(0);
+        };
+        cents(4, &s.leftAtStartCents);
+        cents(5, &s.expectedCents);
+        cents(6, &s.countedCents);
+        cents(7, &s.differenceCents);
+        cents(8, &s.leftForNextCents);
+        s.first = integerOf(st, 9).value_or(0);
+        s.last = st.columnKind(10) == CellKind::Null ? 0 : integerOf(st, 10).value_or(-1);
+        s.zHash = bytesOf(st, 11);
+        out[s.counter].append(s);
+    }
+    return out;
 }
 
 QByteArrayView viewOf(const Statement &st, int column)
@@ -458,9 +533,21 @@ void copyTo(QByteArray &to, QByteArrayView from)
 VerifyResult verify(Connection &db, int serverBatchRows)
 {
     VerifyResult result;
-    OrderedRows rows(db, documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка")),
+    // A journal from before shifts were kept is checked without them.
+    const bool withShifts = !db.table(JournalNames::kShifts).name.isEmpty();
+    OrderedRows rows(db,
+                     documentQuery(QString(), QStringLiteral("h.Касса, h.Номер, h.Код, l.Строка"),
+                                   withShifts ? QStringLiteral(", h.Смена") : QString()),
                      serverBatchRows);
     const Statement &st = rows.row();
+    // Read inside the check's snapshot on the server.
+    bool shiftsDamaged = false;
+    const auto shifts = withShifts ? readShifts(db, &shiftsDamaged) : QHash<QByteArray, QList<StoredShift>>();
+    const QList<StoredShift> *counterShifts = nullptr;
+    qsizetype shiftIndex = 0;
+    qint64 docsInShift = 0;
+    std::optional<qint64> docShift;
+    QSet<QByteArray> countersSeen;
     // The document being read from the joined rows, its hashed text built
     // as they come; buffers reused from one document to the next.
     QByteArray input, storedHash, storedPrevious, docCounter;
@@ -480,13 +567,45 @@ VerifyResult verify(Connection &db, int serverBatchRows)
         result.document = numberText(QString::fromUtf8(docCounter), n);
         result.reason = reason;
     };
+    auto failShift = [&](const QByteArray &shiftCounter, qint64 n, const QString &reason) {
+        result.ok = false;
+        result.document = QStringLiteral("%1, смена № %2").arg(QString::fromUtf8(shiftCounter)).arg(n);
+        result.reason = reason;
+    };
+    // The counter just walked: every one of its shifts reached, the newest
+    // one either closed by its Z or open with documents.
+    auto finishShifts = [&]() -> bool {
+        if (!counterShifts)
+            return true;
+        qsizetype next = shiftIndex; // the first shift not walked to its end
+        if (next < counterShifts->size() && !(*counterShifts)[next].isClosed() && docsInShift > 0)
+            ++next;
+        if (next < counterShifts->size()) {
+            const StoredShift &z = (*counterShifts)[next];
+            failShift(z.counter, z.number,
+                      next == shiftIndex && z.isClosed() && docsInShift > 0
+                          ? QStringLiteral("Z-отчёт изменён: его последнего документа %1 в журнале нет")
+                                .arg(numberText(QString::fromUtf8(z.counter), z.last))
+                          : QStringLiteral("в смене нет ни одного документа кассы: запись смены добавлена или её "
+                                           "документы удалены"));
+            return false;
+        }
+        return true;
+    };
     // Checks the document read so far; false once something failed.
     auto finish = [&]() -> bool {
         if (!anyCounter || docCounter != counter) {
+            if (withShifts && !finishShifts())
+                return false;
             copyTo(counter, docCounter);
             anyCounter = true;
             expected = 1;
             previous = zeroHash();
+            countersSeen.insert(counter);
+            const auto it = shifts.constFind(counter);
+            counterShifts = it == shifts.constEnd() ? nullptr : &*it;
+            shiftIndex = 0;
+            docsInShift = 0;
         }
         if (number > expected) {
             fail(expected, number == expected + 1
@@ -513,6 +632,54 @@ VerifyResult verify(Connection &db, int serverBatchRows)
             fail(number, QStringLiteral("запись или её строки изменены: «Хеш» не совпадает с содержимым"));
             return false;
         }
+        if (withShifts) {
+            // The shift the rows of Смены place this document in.
+            const StoredShift *z =
+                counterShifts && shiftIndex < counterShifts->size() ? &(*counterShifts)[shiftIndex] : nullptr;
+            if (!z) {
+                fail(number, QStringLiteral("документ не входит ни в одну смену: в таблице «Смены» нет его смены"));
+                return false;
+            }
+            if (z->number != shiftIndex + 1) {
+                failShift(z->counter, shiftIndex + 1, QStringLiteral("записи этой смены нет: номер смены пропущен"));
+                return false;
+            }
+            if (docsInShift == 0 && z->first != number) {
+                failShift(z->counter, z->number,
+                          QStringLiteral("смена начинается не с документа %1, следующего за Z-отчётом предыдущей")
+                              .arg(numberText(QString::fromUtf8(docCounter), number)));
+                return false;
+            }
+            if (docShift != z->number) {
+                fail(number, QStringLiteral("документ перенесён в другую смену: в нём смена № %1, а по записям смен "
+                                            "он в смене № %2")
+                                 .arg(docShift ? QString::number(*docShift) : QStringLiteral("—"))
+                                 .arg(z->number));
+                return false;
+            }
+            if (z->isClosed() && z->last == number) {
+                if (shiftsDamaged || z->zHash != zHash(storedHash, *z)) {
+                    failShift(z->counter, z->number,
+                              QStringLiteral("Z-отчёт изменён: его «Хеш_Z» не совпадает с его суммами и "
+                                             "последним документом смены"));
+                    return false;
+                }
+                ++result.checked;
+                ++expected;
+                copyTo(previous, z->zHash); // the next document chains to the Z
+                ++shiftIndex;
+                docsInShift = 0;
+                return true;
+            }
+            if (z->isClosed() && z->last < number) {
+                failShift(z->counter, z->number,
+                          QStringLiteral("Z-отчёт изменён: его последний документ %1 не тот, за которым идёт "
+                                         "следующая смена")
+                              .arg(numberText(QString::fromUtf8(docCounter), z->last)));
+                return false;
+            }
+            ++docsInShift;
+        }
         ++result.checked;
         ++expected;
         copyTo(previous, storedHash);
@@ -536,6 +703,7 @@ VerifyResult verify(Connection &db, int serverBatchRows)
             damaged = !n || !cashier || !total || !received || !change || !commission ||
                       (hasBasis && st.columnKind(cBasisId) == CellKind::Null);
             number = n.value_or(0);
+            docShift = withShifts && st.columnKind(cShift) != CellKind::Null ? integerOf(st, cShift) : std::nullopt;
             copyTo(docCounter, viewOf(st, cCounter));
             copyTo(storedHash, viewOf(st, cHash));
             copyTo(storedPrevious, viewOf(st, cPreviousHash));
@@ -569,6 +737,17 @@ VerifyResult verify(Connection &db, int serverBatchRows)
     }
     if (have && !finish())
         return result;
+    if (withShifts) {
+        if (!finishShifts())
+            return result;
+        for (auto it = shifts.constBegin(); it != shifts.constEnd(); ++it)
+            if (!countersSeen.contains(it.key()) && !it->isEmpty()) {
+                failShift(it.key(), it->first().number,
+                          QStringLiteral("у кассы нет ни одного документа: запись смены добавлена или документы "
+                                         "удалены"));
+                return result;
+            }
+    }
 
     // Lines whose document is gone.
     Statement orphans(db, QStringLiteral("SELECT l.Продажа FROM Строки_продаж l LEFT JOIN Продажи h "

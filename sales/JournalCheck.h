@@ -82,6 +82,35 @@ void appendHashInput(QByteArray &out, const StoredDocument &document);
 // Lowercase hex SHA-256 over appendHashInput()'s bytes.
 QByteArray documentHash(const StoredDocument &document);
 
+// A counter's shift as the table Смены keeps it: amounts in hundredths,
+// times as the journal's text. The open shift has no close, no Z figures,
+// no last number and no hash.
+struct StoredShift
+{
+    QByteArray counter;
+    qint64 number = 0;
+    QByteArray opened;
+    QByteArray closed; // empty while open
+    qint64 leftAtStartCents = 0;
+    qint64 expectedCents = 0, countedCents = 0, differenceCents = 0, leftForNextCents = 0;
+    qint64 first = 0; // the number of its first document
+    qint64 last = 0;  // of its last; 0 while open
+    QByteArray zHash;
+    bool isClosed() const { return !closed.isEmpty(); }
+};
+// A Z report's place in the chain: lowercase hex SHA-256 over the Хеш of the
+// shift's last document, then the line "Z" and the shift's fields (Касса,
+// Номер, Открыта, Закрыта, Остаток_начало, Ожидается, Пересчитано,
+// Расхождение, Остаток_конец, Первый_номер, Последний_номер), written as a
+// document's are. The next document of the counter chains to this hash.
+void appendZHashInput(QByteArray &out, QByteArrayView previousHash, const StoredShift &shift);
+QByteArray zHash(QByteArrayView previousHash, const StoredShift &shift);
+
+// The advisory lock a counter's documents and its Z are written under on
+// the server, one writer per counter at a time.
+qint64 lockKey(const char *purpose, const QString &counter);
+inline constexpr char kNumbersLock[] = "sdobnica numbers";
+
 // units / 10^scale as a plain decimal with a dot and exactly `scale`
 // decimals: (-1250, 2) -> "-12.50".
 QByteArray decimalText(qint64 units, int scale);

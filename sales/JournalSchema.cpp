@@ -3,6 +3,7 @@
 #include "data/SqliteFile.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "sales/Journal.h"
 
 #include <QDir>
@@ -25,16 +26,29 @@ QStringList localDdl(const QString &schema)
                        "Кассир INTEGER NOT NULL, Кассир_имя TEXT NOT NULL, Сумма INTEGER NOT NULL, "
                        "Оплата TEXT NOT NULL CHECK (Оплата IN ('наличные', 'карта')), Получено INTEGER NOT NULL, "
                        "Сдача INTEGER NOT NULL, Комиссия INTEGER NOT NULL, Основание INTEGER REFERENCES Продажи (Код), "
-                       "Хеш_пред TEXT NOT NULL, Хеш TEXT NOT NULL, UNIQUE (Касса, Номер))")
+                       "Хеш_пред TEXT NOT NULL, Хеш TEXT NOT NULL, Смена INTEGER, UNIQUE (Касса, Номер))")
             .arg(schema),
         QStringLiteral("CREATE INDEX IF NOT EXISTS %1Продажи_касса_время ON Продажи (Касса, Время)").arg(schema),
         QStringLiteral("CREATE INDEX IF NOT EXISTS %1Продажи_основание ON Продажи (Основание)").arg(schema),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1Продажи_касса_смена ON Продажи (Касса, Смена)").arg(schema),
         QStringLiteral("CREATE TABLE IF NOT EXISTS %1Строки_продаж (Продажа INTEGER NOT NULL REFERENCES Продажи (Код), "
                        "Строка INTEGER NOT NULL, Наименование TEXT NOT NULL, Изготовитель TEXT NOT NULL, "
                        "Цена INTEGER NOT NULL, Количество TEXT NOT NULL, Стоимость INTEGER NOT NULL, "
                        "PRIMARY KEY (Продажа, Строка))")
             .arg(schema),
+        shiftTableDdl(schema),
     };
+}
+
+QString shiftTableDdl(const QString &schema)
+{
+    // Amounts in tiyn as in Продажи; a row without Закрыта is the open shift.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1Смены (Касса TEXT NOT NULL, Номер INTEGER NOT NULL, "
+                          "Открыта TEXT NOT NULL, Закрыта TEXT, Остаток_начало INTEGER NOT NULL, Ожидается INTEGER, "
+                          "Пересчитано INTEGER, Расхождение INTEGER, Остаток_конец INTEGER, "
+                          "Первый_номер INTEGER NOT NULL, Последний_номер INTEGER, \"Хеш_Z\" TEXT, "
+                          "PRIMARY KEY (Касса, Номер))")
+        .arg(schema);
 }
 
 namespace {
@@ -101,6 +115,100 @@ bool ensureLocalFile(const QString &path)
     return true;
 }
 
+namespace {
+
+const QString kServerShiftTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS \"Смены\" (\"Касса\" text NOT NULL, \"Номер\" bigint NOT NULL, "
+                   "\"Открыта\" text NOT NULL, \"Закрыта\" text, \"Остаток_начало\" numeric(14,2) NOT NULL, "
+                   "\"Ожидается\" numeric(14,2), \"Пересчитано\" numeric(14,2), \"Расхождение\" numeric(14,2), "
+                   "\"Остаток_конец\" numeric(14,2), \"Первый_номер\" bigint NOT NULL, \"Последний_номер\" bigint, "
+                   "\"Хеш_Z\" text, PRIMARY KEY (\"Касса\", \"Номер\"))");
+const QString kServerShiftIndex =
+    QStringLiteral("CREATE INDEX IF NOT EXISTS \"Продажи_касса_смена\" ON \"Продажи\" (\"Касса\", \"Смена\")");
+
+bool hasColumn(Connection &db, const QString &schema, const QString &table, const QString &column)
+{
+    if (db.isServer()) {
+        Statement st(db, QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = "
+                                        "current_schema() AND table_name = ? AND column_name = ?"));
+        st.bind(1, table);
+        st.bind(2, column);
+        return st.step() && st.columnInt64(0) > 0;
+    }
+    Statement st(db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?, ?) WHERE name = ?"));
+    st.bind(1, table);
+    st.bind(2, schema.isEmpty() ? QStringLiteral("main") : schema.chopped(1));
+    st.bind(3, column);
+    return st.step() && st.columnInt64(0) > 0;
+}
+
+bool hasTable(Connection &db, const QString &schema, const QString &table)
+{
+    if (db.isServer()) {
+        Statement st(db, QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN 0 ELSE 1 END"));
+        st.bind(1, QString(u'"' + table + u'"'));
+        return st.step() && st.columnInt64(0) > 0;
+    }
+    Statement st(db,
+                 QStringLiteral("SELECT count(*) FROM %1sqlite_master WHERE type = 'table' AND name = ?").arg(schema));
+    st.bind(1, table);
+    return st.step() && st.columnInt64(0) > 0;
+}
+
+bool needsShifts(Connection &db, const QString &schema)
+{
+    if (!hasTable(db, schema, JournalNames::kReceipts))
+        return false; // made whole, with the shifts, where it is made
+    return !hasColumn(db, schema, JournalNames::kReceipts, QStringLiteral("Смена")) ||
+           !hasTable(db, schema, JournalNames::kShifts);
+}
+
+} // namespace
+
+bool addShifts(Connection &db, const QString &schema)
+{
+    if (!needsShifts(db, schema))
+        return false;
+    const bool own = !db.inTransaction();
+    if (own)
+        db.begin();
+    try {
+        // Two counters opening an old journal at once: the second finds the
+        // work done once it has the lock (the file's write lock locally).
+        if (db.isServer())
+            db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7305218146127731201)"));
+        bool changed = false;
+        if (needsShifts(db, schema)) {
+            if (!hasColumn(db, schema, JournalNames::kReceipts, QStringLiteral("Смена")))
+                db.exec(QStringLiteral("ALTER TABLE %1Продажи ADD COLUMN Смена %2")
+                            .arg(schema, db.isServer() ? QStringLiteral("bigint") : QStringLiteral("INTEGER")));
+            if (db.isServer()) {
+                db.exec(kServerShiftTable);
+                db.exec(kServerShiftIndex);
+            } else {
+                db.exec(shiftTableDdl(schema));
+                db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1Продажи_касса_смена ON Продажи (Касса, Смена)")
+                            .arg(schema));
+            }
+            // What was recorded before shifts were kept is each counter's
+            // first shift, still open: its Z report closes it.
+            db.exec(QStringLiteral("INSERT INTO %1Смены (Касса, Номер, Открыта, Остаток_начало, Первый_номер) "
+                                   "SELECT Касса, 1, MIN(Время), 0, MIN(Номер) FROM %1Продажи WHERE Смена IS NULL "
+                                   "AND Касса NOT IN (SELECT Касса FROM %1Смены) GROUP BY Касса")
+                        .arg(schema));
+            db.exec(QStringLiteral("UPDATE %1Продажи SET Смена = 1 WHERE Смена IS NULL").arg(schema));
+            changed = true;
+        }
+        if (own)
+            db.commit();
+        return changed;
+    } catch (...) {
+        if (own)
+            db.rollback();
+        throw;
+    }
+}
+
 const QList<ServerTable> &serverTables()
 {
     // Время is text in the files' form, so that a receipt hashes alike on both.
@@ -121,7 +229,8 @@ const QList<ServerTable> &serverTables()
           {QStringLiteral("Комиссия"), QStringLiteral("numeric(14,3)")},
           {QStringLiteral("Основание"), QStringLiteral("bigint")},
           {QStringLiteral("Хеш_пред"), QStringLiteral("text")},
-          {QStringLiteral("Хеш"), QStringLiteral("text")}},
+          {QStringLiteral("Хеш"), QStringLiteral("text")},
+          {QStringLiteral("Смена"), QStringLiteral("bigint")}},
          {QStringLiteral("CREATE TABLE \"Продажи\" (\"Код\" bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
                          "\"Ид\" uuid NOT NULL UNIQUE, \"Касса\" text NOT NULL, \"Номер\" bigint NOT NULL, "
                          "\"Вид\" text NOT NULL CHECK (\"Вид\" IN ('продажа', 'возврат')), \"Время\" text NOT NULL, "
@@ -129,9 +238,10 @@ const QList<ServerTable> &serverTables()
                          "\"Оплата\" text NOT NULL CHECK (\"Оплата\" IN ('наличные', 'карта')), "
                          "\"Получено\" numeric(14,2) NOT NULL, \"Сдача\" numeric(14,2) NOT NULL, "
                          "\"Комиссия\" numeric(14,3) NOT NULL, \"Основание\" bigint REFERENCES \"Продажи\" (\"Код\"), "
-                         "\"Хеш_пред\" text NOT NULL, \"Хеш\" text NOT NULL, UNIQUE (\"Касса\", \"Номер\"))"),
+                         "\"Хеш_пред\" text NOT NULL, \"Хеш\" text NOT NULL, \"Смена\" bigint, "
+                         "UNIQUE (\"Касса\", \"Номер\"))"),
           QStringLiteral("CREATE INDEX \"Продажи_касса_время\" ON \"Продажи\" (\"Касса\", \"Время\")"),
-          QStringLiteral("CREATE INDEX \"Продажи_основание\" ON \"Продажи\" (\"Основание\")")}},
+          QStringLiteral("CREATE INDEX \"Продажи_основание\" ON \"Продажи\" (\"Основание\")"), kServerShiftIndex}},
         {JournalNames::kLines,
          {{QStringLiteral("Продажа"), QStringLiteral("bigint")},
           {QStringLiteral("Строка"), QStringLiteral("integer")},
@@ -145,6 +255,20 @@ const QList<ServerTable> &serverTables()
              "\"Строка\" integer NOT NULL, \"Наименование\" text NOT NULL, \"Изготовитель\" text NOT NULL, "
              "\"Цена\" numeric(14,2) NOT NULL, \"Количество\" numeric NOT NULL, "
              "\"Стоимость\" numeric(14,2) NOT NULL, PRIMARY KEY (\"Продажа\", \"Строка\"))")}},
+        {JournalNames::kShifts,
+         {{QStringLiteral("Касса"), QStringLiteral("text")},
+          {QStringLiteral("Номер"), QStringLiteral("bigint")},
+          {QStringLiteral("Открыта"), QStringLiteral("text")},
+          {QStringLiteral("Закрыта"), QStringLiteral("text")},
+          {QStringLiteral("Остаток_начало"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Ожидается"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Пересчитано"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Расхождение"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Остаток_конец"), QStringLiteral("numeric(14,2)")},
+          {QStringLiteral("Первый_номер"), QStringLiteral("bigint")},
+          {QStringLiteral("Последний_номер"), QStringLiteral("bigint")},
+          {QStringLiteral("Хеш_Z"), QStringLiteral("text")}},
+         {kServerShiftTable}},
     };
     return tables;
 }

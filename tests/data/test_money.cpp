@@ -281,6 +281,46 @@ private Q_SLOTS:
         if (!error.isEmpty() && text != QStringLiteral("1.5"))
             QVERIFY2(error.contains(QStringLiteral("слишком длинное")), qPrintable(error));
     }
+
+    // Differences and averages of reports: exact, and refused past the range.
+    void subtractNegateAverage_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("difference");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("average"); // a / count, half away from zero
+        QTest::newRow("plain") << qint64(145625) << qint64(90000) << qint64(55625) << qint64(3) << qint64(48542);
+        QTest::newRow("below zero") << qint64(5000) << qint64(100000) << qint64(-95000) << qint64(1) << qint64(5000);
+        QTest::newRow("half rounds up") << qint64(5) << qint64(0) << qint64(5) << qint64(2) << qint64(3);
+        QTest::newRow("just under half") << qint64(4) << qint64(0) << qint64(4) << qint64(3) << qint64(1);
+        QTest::newRow("negative half away from zero")
+            << qint64(-5) << qint64(0) << qint64(-5) << qint64(2) << qint64(-3);
+        QTest::newRow("largest over largest count")
+            << Money::kMaxCents << Money::kMaxCents << qint64(0) << qint64(1'000'000'007) << qint64(1'000'000);
+    }
+    void subtractNegateAverage()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, difference);
+        QFETCH(qint64, count);
+        QFETCH(qint64, average);
+        const Money x = Money::fromCents(a), y = Money::fromCents(b);
+        QCOMPARE((x - y).cents(), difference);
+        QCOMPARE((-(x - y)).cents(), -difference);
+        Money z = x;
+        z -= y;
+        QCOMPARE(z.cents(), difference);
+        QCOMPARE(x.dividedBy(count).cents(), average);
+    }
+    void subtractionOutOfRangeRefused()
+    {
+        const Money top = Money::fromCents(Money::kMaxCents);
+        const QString err = TestSupport::errorOf([&] { (-top) - Money::fromCents(1); });
+        QVERIFY2(err.contains(QStringLiteral("вне допустимого диапазона")), qPrintable(err));
+        QVERIFY(!TestSupport::errorOf([&] { top.dividedBy(0); }).isEmpty());
+    }
 };
 
 SDOBNICA_CORE_TEST_MAIN(TestMoney)

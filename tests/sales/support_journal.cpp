@@ -68,7 +68,8 @@ void Store::reset()
     d->dir = std::make_unique<TestSupport::WorkDir>();
     if (onServer()) {
         pg().start();
-        pg().exec(QStringLiteral("DROP TABLE IF EXISTS \"Строки_продаж\", \"Продажи\", \"Sotr\", \"Ассортимент\""));
+        pg().exec(QStringLiteral(
+            "DROP TABLE IF EXISTS \"Смены\", \"Строки_продаж\", \"Продажи\", \"Sotr\", \"Ассортимент\""));
         DbTool::serverInit(pg().connectionString(), true);
     } else {
         d->dir->createDatabases(true);

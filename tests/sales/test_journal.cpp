@@ -566,7 +566,7 @@ private Q_SLOTS:
                                        "FROM pg_attribute WHERE attrelid = '\"Продажи\"'::regclass AND attnum > 0"))
                 .toString(),
             QStringLiteral("bigint,uuid,text,bigint,text,text,integer,text,numeric(14,2),text,numeric(14,2),"
-                           "numeric(14,2),numeric(14,3),bigint,text,text"));
+                           "numeric(14,2),numeric(14,3),bigint,text,text,bigint"));
         QCOMPARE(m_store
                      .scalar(QStringLiteral("SELECT string_agg(\"Фамилия\" || \"Зарплата\", ',' ORDER BY \"№\") "
                                             "FROM \"Sotr\""))

@@ -246,7 +246,8 @@ ServerInit serverInit(const QString &connectionString, bool demo)
     auto server = openServer(connectionString);
     server->begin();
     try {
-        bool created = false;
+        // A journal made before shifts were kept: Смена and Смены added, nothing else changed.
+        bool created = JournalSchema::addShifts(*server, QString());
         for (const TableShape *shape : allShapes()) {
             const QList<Column> present = serverColumns(*server, shape->name);
             if (present.isEmpty()) {
