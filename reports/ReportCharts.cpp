@@ -4,6 +4,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFont>
+#include <QHorizontalBarSeries>
 #include <QValueAxis>
 #include <algorithm>
 
@@ -43,6 +45,7 @@ Bars productBars(const ReportFigures &figures)
 {
     Bars bars;
     bars.title = QStringLiteral("Десять самых продаваемых товаров, тг.");
+    bars.horizontal = true;
     // The figures come sorted, but a picture of "the best" must not depend on
     // where they came from.
     QList<ReportProductRow> rows = figures.products;
@@ -79,36 +82,57 @@ QChart *makeChart(const Bars &bars)
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
 
+    QFont titleFont(QStringLiteral("Tahoma"));
+    titleFont.setPixelSize(16);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    QFont labelFont(QStringLiteral("Tahoma"));
+    labelFont.setPixelSize(12);
+
+    // A horizontal chart draws its first category at the bottom: the list is
+    // turned over so that it reads from the top, as the table does.
+    QStringList categoryTexts = bars.categories;
+    QList<double> values = bars.values;
+    if (bars.horizontal) {
+        std::reverse(categoryTexts.begin(), categoryTexts.end());
+        std::reverse(values.begin(), values.end());
+    }
     auto *set = new QBarSet(QStringLiteral("Выручка"));
     set->setColor(QColor(0xc0, 0x5a, 0x2b));
     set->setBorderColor(QColor(0x7a, 0x33, 0x14));
-    for (double value : bars.values)
+    for (double value : std::as_const(values))
         set->append(value);
-    auto *series = new QBarSeries;
+    QAbstractBarSeries *series = bars.horizontal ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                                                 : static_cast<QAbstractBarSeries *>(new QBarSeries);
     series->append(set);
     chart->addSeries(series);
 
     auto *categories = new QBarCategoryAxis;
-    categories->append(bars.categories);
-    if (bars.categories.size() > 6)
-        categories->setLabelsAngle(-60);
-    chart->addAxis(categories, Qt::AlignBottom);
+    categories->append(categoryTexts);
+    // Many short labels (the hours) in a smaller face rather than turned:
+    // a turned label the axis has no height for is cut to dots.
+    QFont categoryFont = labelFont;
+    if (!bars.horizontal && bars.categories.size() > 12)
+        categoryFont.setPixelSize(10);
+    categories->setLabelsFont(categoryFont);
+    chart->addAxis(categories, bars.horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(categories);
 
-    auto *values = new QValueAxis;
+    auto *amounts = new QValueAxis;
     double low = 0;
     double high = 0;
-    for (double value : bars.values) {
+    for (double value : std::as_const(values)) {
         low = std::min(low, value);
         high = std::max(high, value);
     }
     if (low == high)
         high = low + 1; // an empty report still has a scale
-    values->setRange(low, high);
-    values->setLabelFormat(QStringLiteral("%.0f"));
-    values->applyNiceNumbers();
-    chart->addAxis(values, Qt::AlignLeft);
-    series->attachAxis(values);
+    amounts->setRange(low, high);
+    amounts->setLabelFormat(QStringLiteral("%.0f"));
+    amounts->setLabelsFont(labelFont);
+    amounts->applyNiceNumbers();
+    chart->addAxis(amounts, bars.horizontal ? Qt::AlignBottom : Qt::AlignLeft);
+    series->attachAxis(amounts);
     return chart;
 }
 

@@ -20,6 +20,8 @@ struct Bars
     QString title;
     QStringList categories;
     QList<double> values;
+    // Bars lying down, the categories read from the top: long names.
+    bool horizontal = false;
 };
 
 inline constexpr int kTopProducts = 10;

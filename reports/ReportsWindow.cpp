@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
@@ -103,13 +103,10 @@ void fill(QTableWidget *grid, const ReportPrint::Table &table)
             grid->setItem(r, c, item);
         }
     }
-    int total = 0;
-    for (int w : table.weights)
-        total += w;
-    const int width = grid->viewport()->width() > 100 ? grid->viewport()->width() : 940;
+    // The first column (the names) takes what the figures leave.
     for (int c = 0; c < grid->columnCount(); ++c)
-        grid->setColumnWidth(c, width * table.weights.value(c, 1) / std::max(1, total));
-    grid->horizontalHeader()->setStretchLastSection(true);
+        grid->horizontalHeader()->setSectionResizeMode(c,
+                                                       c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
 QChartView *makeChartView(const QString &name)
@@ -266,20 +263,23 @@ ReportsWindow::ReportsWindow(QWidget *menu) : Form(nullptr), m_menu(menu)
     hoursGrid = makeGrid(QStringLiteral("hoursGrid"), QStringLiteral("По часам"));
     countersGrid = makeGrid(QStringLiteral("countersGrid"), QStringLiteral("По кассам"));
     tabs->addTab(summaryGrid, QStringLiteral("Итоги"));
-    auto *charts = new QWidget;
-    charts->setObjectName(QStringLiteral("chartsPage"));
-    auto *chartsLayout = new QGridLayout(charts);
-    chartsLayout->setContentsMargins(2, 2, 2, 2);
     hoursChart = makeChartView(QStringLiteral("hoursChart"));
     productsChart = makeChartView(QStringLiteral("productsChart"));
     cashiersChart = makeChartView(QStringLiteral("cashiersChart"));
-    chartsLayout->addWidget(hoursChart, 0, 0, 1, 2);
-    chartsLayout->addWidget(productsChart, 1, 0);
-    chartsLayout->addWidget(cashiersChart, 1, 1);
-    tabs->addTab(charts, QStringLiteral("Графики"));
-    tabs->addTab(cashiersGrid, QStringLiteral("По кассирам"));
-    tabs->addTab(productsGrid, QStringLiteral("По товарам"));
-    tabs->addTab(hoursGrid, QStringLiteral("По часам"));
+    // Each list with its picture beside it.
+    const auto page = [this](const QString &name, QTableWidget *grid, int gridStretch, QChartView *chart,
+                             int chartStretch, const QString &caption) {
+        auto *widget = new QWidget;
+        widget->setObjectName(name);
+        auto *layout = new QHBoxLayout(widget);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->addWidget(grid, gridStretch);
+        layout->addWidget(chart, chartStretch);
+        tabs->addTab(widget, caption);
+    };
+    page(QStringLiteral("cashiersPage"), cashiersGrid, 1, cashiersChart, 1, QStringLiteral("По кассирам"));
+    page(QStringLiteral("productsPage"), productsGrid, 1, productsChart, 1, QStringLiteral("По товарам"));
+    page(QStringLiteral("hoursPage"), hoursGrid, 1, hoursChart, 2, QStringLiteral("По часам"));
     tabs->addTab(countersGrid, QStringLiteral("По кассам"));
 
     printButton = makeButton(this, QStringLiteral("printButton"), QStringLiteral("Печать"), QRect(8, 596, 110, 34));
@@ -422,18 +422,18 @@ QString ReportsWindow::amountRefusal(const QString &what, const QString &typed, 
     text.remove(QChar(0x202F));
     const QString example = QStringLiteral("например 15000 или 15000,50");
     if (text.isEmpty())
-        return QStringLiteral("Введите %1 в тенге, %2.").arg(what, example);
+        return QStringLiteral("Введите %1, в тенге, %2.").arg(what, example);
     if (text.startsWith(QLatin1Char('-')))
-        return QStringLiteral("%1 не может быть меньше нуля: %2.")
-            .arg(what.left(1).toUpper() + what.mid(1), Quote::guillemets(typed.trimmed()));
+        return QStringLiteral("Сумма не может быть меньше нуля: %1. Введите %2, без минуса.")
+            .arg(Quote::guillemets(typed.trimmed()), what);
     static const QRegularExpression amountPattern(QStringLiteral("^\\+?([0-9]+)(?:[.,]([0-9]*))?$"));
     const QRegularExpressionMatch match = amountPattern.match(text);
     if (!match.hasMatch())
-        return QStringLiteral("%1 — не сумма денег. Введите %2 цифрами, с запятой или точкой перед тиынами, %3.")
+        return QStringLiteral("%1 — не сумма денег. Введите %2, цифрами, с запятой или точкой перед тиынами, %3.")
             .arg(Quote::guillemets(typed.trimmed()), what, example);
     if (match.captured(2).size() > 2)
-        return QStringLiteral("%1: после запятой не больше двух цифр (тиыны), а введено %2.")
-            .arg(what.left(1).toUpper() + what.mid(1), Quote::guillemets(typed.trimmed()));
+        return QStringLiteral("В сумме %1 больше двух цифр после запятой. Введите %2, с точностью до тиына.")
+            .arg(Quote::guillemets(typed.trimmed()), what);
     QString number = match.captured(1);
     if (!match.captured(2).isEmpty())
         number += NumberText::decimalSeparator() + match.captured(2);
