@@ -107,6 +107,8 @@ void RecordingSource::record(const QString &call)
 ReportFigures RecordingSource::x()
 {
     record(u"x"_s);
+    if (during && *during)
+        (*during)();
     return xFigures;
 }
 

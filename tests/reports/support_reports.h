@@ -28,6 +28,8 @@ public:
     std::function<ReportFigures(Money, Money)> onZ;
     std::function<ReportFigures(QDate, QDate, const QString &)> onPeriod;
     QStringList *calls = nullptr; // outlives the source, which the window owns
+    // Run inside x(), on the thread the window runs the source on.
+    const std::function<void()> *during = nullptr;
 
     QString counter() const override { return own; }
     QStringList counters() override { return known; }

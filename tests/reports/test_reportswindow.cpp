@@ -15,8 +15,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QProgressBar>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using Dialogs::Button;
@@ -84,6 +89,7 @@ class TestReportsWindow : public QObject
     std::unique_ptr<AppFixture> app;
     QStringList calls;
     std::function<void(RecordingSource &)> configure;
+    std::function<void()> during;
 
     RecordingScript &script() { return app->script(); }
 
@@ -92,6 +98,7 @@ class TestReportsWindow : public QObject
         ReportsWindow::setServices(ReportsWindow::Services{[this] {
                                                                auto source = std::make_unique<RecordingSource>();
                                                                source->calls = &calls;
+                                                               source->during = &during;
                                                                if (configure)
                                                                    configure(*source);
                                                                return std::unique_ptr<ReportSource>(std::move(source));
@@ -131,6 +138,7 @@ private Q_SLOTS:
         QTest::failOnWarning(TestSupport::anyWarning());
         calls.clear();
         configure = {};
+        during = {};
         app = std::make_unique<AppFixture>();
         QVERIFY(app->started());
         install();
@@ -219,6 +227,57 @@ private Q_SLOTS:
         w->backButton->click();
         QVERIFY(!w->isVisible());
         QVERIFY(Form1->isVisible());
+    }
+
+    // Escape and the window's close return to the menu, as the button does.
+    void escapeAndCloseReturnToTheMenu_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("close") << false;
+    }
+    void escapeAndCloseReturnToTheMenu()
+    {
+        QFETCH(bool, escape);
+        ReportsWindow *w = openAsAdministrator();
+        QVERIFY(w);
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            w->close();
+        QVERIFY2(!script().unexpected(), qPrintable(script().report()));
+        QVERIFY(!w->isVisible());
+        QVERIFY(Form1->isVisible());
+    }
+
+    // The source works beside the window: its events go on meanwhile, and
+    // work that lasts shows the busy bar, gone once the report is there.
+    void longWorkKeepsTheWindowGoingAndShowsItIsBusy()
+    {
+        ReportsWindow *w = openAsAdministrator();
+        QVERIFY(w);
+        QVERIFY(w->progress->isHidden());
+        QSemaphore busyShown;
+        std::atomic<bool> onAnotherThread{false};
+        std::atomic<bool> sawBusy{false};
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!w->progress->isHidden())
+                busyShown.release();
+        });
+        poll.start(10);
+        during = [&] {
+            onAnotherThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+            // Only the window's own events can show the bar: it is waited for,
+            // never timed.
+            sawBusy = busyShown.tryAcquire(1, 120000);
+        };
+        w->xButton->click();
+        poll.stop();
+        QVERIFY(onAnotherThread);
+        QVERIFY(sawBusy);
+        QVERIFY(w->progress->isHidden());
+        QCOMPARE(w->figures()->kind, ReportKind::X);
     }
 
     // The three charts hold one bar per hour, the ten best products and every
