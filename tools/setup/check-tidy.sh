@@ -14,7 +14,7 @@ if ! command -v run-clang-tidy >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get install -y clang-tidy
 fi
-folders='app|catalogue|data|map|recipes|resources|sales|signin|staff|toolkit|tools'
+folders='app|catalogue|data|map|recipes|reports|resources|sales|signin|staff|toolkit|tools'
 # The compile commands are GCC's: clang does not know some of its warnings,
 # and -Werror must not turn clang's own warnings (not checks) into findings.
 run-clang-tidy -quiet -p "$build" -j "$jobs" \
