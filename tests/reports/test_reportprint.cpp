@@ -1,3 +1,4 @@
+#include "../sales/support_surface.h"
 #include "GuiTestSupport.h"
 #include "support_reports.h"
 
@@ -137,6 +138,49 @@ private Q_SLOTS:
         const ReportCharts::Bars hours = ReportCharts::hourBars(f);
         QCOMPARE(hours.categories.size(), 24);
         QCOMPARE(hours.values, QList<double>(24, 0.0));
+    }
+
+    // The 80 mm roll: every line of the text in one column, blank lines kept
+    // as space, a line too wide broken between words, the paper as long as
+    // the text.
+    void rollPrintsEveryLineInOneColumn()
+    {
+        QStringList words;
+        for (int i = 0; i < 16; ++i) // 127 characters: two lines
+            words << u"слово%1"_s.arg(i, 2, 10, QLatin1Char('0'));
+        const QString longLine = words.join(u' ');
+        RecordingSurface surface;
+        ReportPrint::printRoll(surface, u"Z-ОТЧЁТ № 7\r\n\nКасса: К1\n"_s + longLine + u"\n\n\n"_s);
+
+        const QStringList texts = surface.callsStartingWith(u"textOut"_s);
+        QCOMPARE(texts.size(), 4);
+        QCOMPARE(texts[0], u"textOut 0 0 [Z-ОТЧЁТ № 7] 9"_s);
+        QCOMPARE(texts[1], u"textOut 0 232 [Касса: К1] 9"_s);
+        // 72 mm at 600 dots an inch hold 94 characters of 18 dots.
+        QStringList pieces;
+        for (int i = 2; i < 4; ++i) {
+            QVERIFY2(texts[i].startsWith(u"textOut 0 %1 ["_s.arg(116 * (i + 1))), qPrintable(texts[i]));
+            const QString piece = texts[i].section(u'[', 1).section(u']', 0, 0);
+            QVERIFY2(piece.size() <= 94, qPrintable(piece));
+            pieces << piece;
+        }
+        QCOMPARE(pieces.join(u' '), longLine);
+        // Five lines of 116 dots: 24.6 mm, then a millimetre and the margins.
+        QCOMPARE(surface.callsStartingWith(u"paper"_s).last(), u"paper 80 x 34 mm, margin 4"_s);
+        QCOMPARE(surface.calls.last(), u"end"_s);
+    }
+    void rollFailureAbortsTheDocument()
+    {
+        RecordingSurface surface;
+        surface.failOn = u"textOut"_s;
+        surface.failAfter = 1;
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportPrint::printRoll(surface, u"первая\nвторая\nтретья"_s));
+        QCOMPARE(surface.calls.last(), u"abort"_s);
+        QVERIFY(!surface.calls.contains(u"end"_s));
+
+        RecordingSurface empty;
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportPrint::printRoll(empty, u"\n \n"_s));
+        QVERIFY(!empty.calls.contains(u"begin"_s));
     }
 
     void millsText_data()
