@@ -109,10 +109,11 @@ void fill(QTableWidget *grid, const ReportPrint::Table &table)
                                                        c == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
-QChartView *makeChartView(const QString &name)
+QChartView *makeChartView(const QString &name, const QString &accessibleName)
 {
     auto *view = new QChartView;
     view->setObjectName(name);
+    view->setAccessibleName(accessibleName);
     view->setRenderHint(QPainter::Antialiasing);
     return view;
 }
@@ -263,9 +264,10 @@ ReportsWindow::ReportsWindow(QWidget *menu) : Form(nullptr), m_menu(menu)
     hoursGrid = makeGrid(QStringLiteral("hoursGrid"), QStringLiteral("По часам"));
     countersGrid = makeGrid(QStringLiteral("countersGrid"), QStringLiteral("По кассам"));
     tabs->addTab(summaryGrid, QStringLiteral("Итоги"));
-    hoursChart = makeChartView(QStringLiteral("hoursChart"));
-    productsChart = makeChartView(QStringLiteral("productsChart"));
-    cashiersChart = makeChartView(QStringLiteral("cashiersChart"));
+    hoursChart = makeChartView(QStringLiteral("hoursChart"), QStringLiteral("График выручки по часам"));
+    productsChart =
+        makeChartView(QStringLiteral("productsChart"), QStringLiteral("График десяти самых продаваемых товаров"));
+    cashiersChart = makeChartView(QStringLiteral("cashiersChart"), QStringLiteral("График выручки по кассирам"));
     // Each list with its picture beside it.
     const auto page = [this](const QString &name, QTableWidget *grid, int gridStretch, QChartView *chart,
                              int chartStretch, const QString &caption) {
