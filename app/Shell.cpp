@@ -6,6 +6,10 @@
 #include "data/AppError.h"
 #include "map/Unit13.h"
 #include "recipes/Unit6.h"
+#include "reports/JournalReports.h"
+#include "reports/ReportText.h"
+#include "reports/ReportsWindow.h"
+#include "sales/Journal.h"
 #include "sales/Unit3.h"
 #include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
@@ -35,6 +39,10 @@ bool createWindows()
         Form14 = new TForm14;
         Form15 = new TForm15;
         Form16 = new TForm16;
+        // «Отчёты» opens this counter's journal each time it is opened.
+        ReportsWindow::setServices(ReportsWindow::Services{
+            [] { return openReports(counterName()); }, [](const ReportFigures &figures) { return reportCsv(figures); },
+            [](const ReportFigures &figures) { return reportText(figures); }});
     } catch (const std::exception &error) {
         const auto *appError = dynamic_cast<const AppError *>(&error);
         Dialogs::showException(appError ? appError->message() : QString::fromUtf8(error.what()));

@@ -5,6 +5,7 @@
 #include "data/AppError.h"
 #include "map/Unit13.h"
 #include "recipes/Unit6.h"
+#include "reports/ReportsWindow.h"
 #include "sales/Unit3.h"
 #include "signin/ExitSequence.h"
 #include "signin/Unit16.h"
@@ -52,6 +53,7 @@ TForm1::TForm1(QWidget *parent) : Form(parent)
     connectCommand(SpeedButton6, &QAbstractButton::clicked, this, &TForm1::SpeedButton6Click);
     connectCommand(SpeedButton7, &QAbstractButton::clicked, this, &TForm1::SpeedButton7Click);
     connectCommand(SpeedButton8, &QAbstractButton::clicked, this, &TForm1::SpeedButton8Click);
+    connectCommand(SpeedButton9, &QAbstractButton::clicked, this, &TForm1::SpeedButton9Click);
     connectCommand(exit, &QAbstractButton::clicked, this, &TForm1::exitClick);
     connectCommand(Button1, &QAbstractButton::clicked, this, &TForm1::Button1Click);
     makeKeyboardReachable();
@@ -63,7 +65,7 @@ void TForm1::makeKeyboardReachable()
     // Tab walks the sections as they read, users' first, then the music and
     // the exit; the mouse never leaves a focus frame behind (Tab focus only).
     const QList<QAbstractButton *> order{SpeedButton2, SpeedButton5, SpeedButton4, SpeedButton3, SpeedButton6,
-                                         SpeedButton1, SpeedButton7, SpeedButton8, exit};
+                                         SpeedButton1, SpeedButton9, SpeedButton7, SpeedButton8, exit};
     for (QAbstractButton *button : order) {
         button->setFocusPolicy(Qt::TabFocus);
         button->installEventFilter(this);
@@ -191,6 +193,13 @@ void TForm1::SpeedButton8Click()
     MediaPlayer1->play();
     SpeedButton8->hide();
     SpeedButton7->show();
+}
+
+void TForm1::SpeedButton9Click()
+{
+    if (!Form2->AdministratorGate())
+        return;
+    ReportsWindow::open(this);
 }
 
 void TForm1::exitClick()

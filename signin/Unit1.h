@@ -5,7 +5,7 @@
 
 class MediaPlayer;
 
-// Main menu: the cashier line, the six sections, the background music and the
+// Main menu: the cashier line, the seven sections, the background music and the
 // way to Form16.
 class TForm1 : public Form, public Ui::TForm1
 {
@@ -26,6 +26,7 @@ public:
     void SpeedButton6Click();
     void SpeedButton7Click(); // pause
     void SpeedButton8Click(); // resume
+    void SpeedButton9Click(); // reports
     void exitClick();
 
 protected:

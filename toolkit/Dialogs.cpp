@@ -5,12 +5,14 @@
 #include "toolkit/PaymentDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <memory>
@@ -46,6 +48,8 @@ QString captionFor(Kind kind)
         return {};
     case Kind::Payment:
         return kPaymentCaption;
+    case Kind::SaveFile:
+        return QStringLiteral("Сохранить");
     }
     return {};
 }
@@ -246,6 +250,25 @@ QString openPicture(const QString &filter)
         return a.button == Button::Ok ? a.text : QString();
     }
     return QFileDialog::getOpenFileName(dialogParent(), captionFor(Kind::OpenPicture), QString(), qtFileFilter(filter));
+}
+
+QString saveFile(const QString &caption, const QString &filter, const QString &suggestedName)
+{
+    if (g_script) {
+        Prompt p;
+        p.kind = Kind::SaveFile;
+        p.caption = caption.isEmpty() ? captionFor(Kind::SaveFile) : caption;
+        p.text = filter;
+        p.buttons = {Button::Ok, Button::Cancel};
+        p.defaultButton = Button::Ok;
+        p.value = suggestedName;
+        const Answer a = g_script->answer(p);
+        return a.button == Button::Ok ? a.text : QString();
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName);
+    return QFileDialog::getSaveFileName(dialogParent(), caption.isEmpty() ? captionFor(Kind::SaveFile) : caption, start,
+                                        qtFileFilter(filter));
 }
 
 bool print(QPrinter *printer)

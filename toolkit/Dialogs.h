@@ -28,7 +28,8 @@ enum class Kind {
     Print,
     Exception,
     Payment,
-    Quantities
+    Quantities,
+    SaveFile
 };
 enum class Button {
     None,
@@ -54,7 +55,7 @@ struct Prompt
 struct Answer
 {
     Button button = Button::Ok;
-    // Input box: typed text; OpenPicture: chosen path; Print: output PDF path
+    // Input box: typed text; OpenPicture, SaveFile: chosen path; Print: output PDF path
     // (optional); Payment: the text in «Получено» (a null text leaves the
     // box as it was, an empty one empties it).
     QString text;
@@ -86,6 +87,9 @@ QString inputBox(const QString &caption, const QString &prompt, const QString &d
 
 // Open-picture dialog with a filter such as "Bitmaps|*.bmp". Empty when cancelled.
 QString openPicture(const QString &filter);
+// Save-file dialog: the path chosen for a new file, suggested by name in the
+// user's documents; empty when cancelled. The filter is as openPicture's.
+QString saveFile(const QString &caption, const QString &filter, const QString &suggestedName);
 // The same filter in Qt's form: "Bitmaps|*.bmp" -> "Bitmaps (*.bmp)".
 QString qtFileFilter(const QString &filter);
 

@@ -307,6 +307,8 @@ private Q_SLOTS:
                                           << "SpeedButton6" << true << QStringList{"Form5"} << 0;
         QTest::newRow("Продукция, cashier") << "Form1"
                                             << "SpeedButton6" << false << menu << 1;
+        QTest::newRow("Отчёты, cashier") << "Form1"
+                                         << "SpeedButton9" << false << menu << 1;
         QTest::newRow("Form3 back") << "Form3"
                                     << "SpeedButton1" << false << menu << 0;
         QTest::newRow("Form4 back") << "Form4"
@@ -403,8 +405,8 @@ private Q_SLOTS:
         showOnly(Form1);
         QApplication::setActiveWindow(Form1);
         Form1->setFocus();
-        const QStringList expected{"SpeedButton2", "SpeedButton5", "SpeedButton4", "SpeedButton3",
-                                   "SpeedButton6", "SpeedButton1", "SpeedButton7", "exit"};
+        const QStringList expected{"SpeedButton2", "SpeedButton5", "SpeedButton4", "SpeedButton3", "SpeedButton6",
+                                   "SpeedButton1", "SpeedButton9", "SpeedButton7", "exit"};
         QStringList walked;
         QWidget *focused = nullptr;
         for (int i = 0; i < expected.size(); ++i) {

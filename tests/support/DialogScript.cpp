@@ -110,6 +110,8 @@ QString kindName(Kind kind)
         return QStringLiteral("Quantities");
     case Kind::Payment:
         return QStringLiteral("Payment");
+    case Kind::SaveFile:
+        return QStringLiteral("SaveFile");
     }
     return QStringLiteral("?");
 }

@@ -10,6 +10,7 @@ packages=(
   mdbtools-dev mdbtools
   libpq-dev postgresql
   libssl-dev # libcrypto's SHA-256 for the sales journal's hashes
+  qt6-charts-dev # the reports' charts
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qt6-base-private-dev openssl desktop-file-utils
   xvfb xauth xdotool x11-utils openbox poppler-utils
