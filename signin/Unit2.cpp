@@ -1,10 +1,12 @@
 #include "Unit2.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
+#include "signin/base/Administrators.h"
 #include "signin/base/LoginCheck.h"
 #include "signin/base/PasswordHash.h"
 #include "staff/Unit8.h"
@@ -154,9 +156,16 @@ qint64 TForm2::currentEmployeeKey() const
     return key.isValid() && !key.isNull() ? key.toLongLong() : -1;
 }
 
+bool TForm2::isAdministrator() const
+{
+    // Read at every gate: another counter may have granted or revoked since.
+    Connection staff(Schema::kStaffConnection);
+    return LoginCheck::isAdministrator(ComboBox1->currentText(), currentEmployeeKey(), Administrators::keys(staff));
+}
+
 bool TForm2::AdministratorGate() const
 {
-    if (LoginCheck::isAdministrator(ComboBox1->currentText()))
+    if (isAdministrator())
         return true;
     Dialogs::warning(QStringLiteral("Доступ в этот раздел имеет только Администратор!"));
     return false;

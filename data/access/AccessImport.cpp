@@ -534,6 +534,10 @@ private:
         AsideDatabase db(m_aside, m_target.file);
         db.exec("BEGIN");
         db.exec(m_ddl);
+        // Access knew no administrators of the café's own; the table is there,
+        // empty, for the first one to be granted.
+        if (m_target.table == Schema::kStaffTable)
+            db.exec(Schema::kAdministratorsDdl);
         QStringList names;
         QStringList marks;
         for (const Source &s : m_sources) {

@@ -47,13 +47,17 @@ Result checkPassword(const QList<Candidate> &candidates, qint64 selectedKey, con
     return Result::NoSuchUser;
 }
 
-bool isAdministrator(const QString &name)
+const QStringList &builtInAdministrators()
 {
-    static const QString administrators[] = {QStringLiteral("Ravozad Dozov"), QStringLiteral("Dadad Dava")};
-    for (const QString &administrator : administrators)
-        if (name == administrator)
-            return true;
-    return false;
+    static const QStringList names{QStringLiteral("Ravozad Dozov"), QStringLiteral("Dadad Dava")};
+    return names;
+}
+
+bool isAdministrator(const QString &name, qint64 key, const QList<qint64> &listed)
+{
+    if (listed.isEmpty())
+        return builtInAdministrators().contains(name);
+    return key >= 0 && listed.contains(key);
 }
 
 } // namespace LoginCheck

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // The login's password check and the administrator gate, without any window
@@ -38,8 +39,13 @@ struct Candidate
 // other) must be there and its password must match.
 Result checkPassword(const QList<Candidate> &candidates, qint64 selectedKey, const QString &typed);
 
-// The two built-in administrators, compared exactly as the name list shows
-// them (surname, one space, first name).
-bool isAdministrator(const QString &name);
+// The administrator gate. While the café lists no administrators of its own
+// (listed empty), the two built-in names are the administrators, compared
+// exactly as the name list shows them (surname, one space, first name);
+// once it lists any, only the listed employee numbers are.
+bool isAdministrator(const QString &name, qint64 key, const QList<qint64> &listed);
+
+// The two built-in administrator names.
+const QStringList &builtInAdministrators();
 
 } // namespace LoginCheck

@@ -77,7 +77,15 @@ const TableShape &assortmentShape()
     return shape;
 }
 
-// The journal's two tables, added beside the first two on a server that has those.
+const TableShape &administratorsShape()
+{
+    static const TableShape shape{
+        Schema::kAdministratorsTable, {{Schema::kKey, QStringLiteral("integer")}}, {Schema::kAdministratorsDdl}};
+    return shape;
+}
+
+// The journal's two tables and the administrators, added beside the first two
+// on a server that has those.
 const QList<const TableShape *> &allShapes()
 {
     static const QList<TableShape> journal = [] {
@@ -91,7 +99,7 @@ const QList<const TableShape *> &allShapes()
         return shapes;
     }();
     static const QList<const TableShape *> all = [] {
-        QList<const TableShape *> list{&staffShape(), &assortmentShape()};
+        QList<const TableShape *> list{&staffShape(), &assortmentShape(), &administratorsShape()};
         for (const TableShape &shape : journal)
             list.append(&shape);
         return list;
