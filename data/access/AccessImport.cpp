@@ -880,8 +880,9 @@ QString Result::summary(int maxValueLines) const
             lines << QStringLiteral("  ") + note;
         if (t.plainPasswords > 0)
             lines << QStringLiteral("  Пароли сотрудников (%1) перенесены открытым текстом, как хранились; вход в "
-                                    "программу их принимает. Команда «sdobnica-db set-password --id N» сохраняет "
-                                    "пароль сотрудника № N в защищённом виде (хешем).")
+                                    "программу их принимает. Администратор задаёт новый пароль в окне «Персонал» "
+                                    "кнопкой «Задать пароль»: он сохраняется в защищённом виде (хешем). Первого "
+                                    "администратора назначает команда «sdobnica-db admin --grant N».")
                          .arg(t.plainPasswords);
     }
     for (const QString &file : leftAlone)

@@ -110,6 +110,8 @@ QString kindName(Kind kind)
         return QStringLiteral("Quantities");
     case Kind::Payment:
         return QStringLiteral("Payment");
+    case Kind::NewPassword:
+        return QStringLiteral("NewPassword");
     }
     return QStringLiteral("?");
 }
