@@ -256,7 +256,8 @@ void TForm8::Button7Click()
     }
     readAdministrators();
     if (listed) {
-        Dialogs::information(QStringLiteral("С сотрудника %1 сняты права администратора.").arg(Quote::guillemets(name)));
+        Dialogs::information(
+            QStringLiteral("С сотрудника %1 сняты права администратора.").arg(Quote::guillemets(name)));
         return;
     }
     QString done = QStringLiteral("Сотрудник %1 назначен администратором.").arg(Quote::guillemets(name));

@@ -41,8 +41,7 @@ QString noEmployee(Connection &connection, qint64 key)
 }
 
 // Runs change in one write transaction: rolled back on any failure.
-template<typename F>
-Change inTransaction(Connection &connection, F change)
+template <typename F> Change inTransaction(Connection &connection, F change)
 {
     connection.requireWritable();
     connection.begin();
@@ -68,7 +67,8 @@ QList<Entry> list(Connection &connection)
         return entries;
     Statement st(connection, kListSql);
     while (st.step())
-        entries.append({st.columnInt64(0), st.columnValue(1).toString() + QLatin1Char(' ') + st.columnValue(2).toString()});
+        entries.append(
+            {st.columnInt64(0), st.columnValue(1).toString() + QLatin1Char(' ') + st.columnValue(2).toString()});
     return entries;
 }
 

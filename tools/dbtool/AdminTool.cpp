@@ -71,9 +71,12 @@ const CommandSpec &adminSpec()
         QStringLiteral("[DIR] --grant N | --revoke N | --list [--server СТРОКА]"),
         QStringLiteral("назначить администратором сотрудника с № N, снять с него права или показать "
                        "администраторов"),
-        {{{kGrant}, QStringLiteral("N"), QStringLiteral("назначить администратором сотрудника с № N"),
+        {{{kGrant},
+          QStringLiteral("N"),
+          QStringLiteral("назначить администратором сотрудника с № N"),
           QStringLiteral("№ сотрудника")},
-         {{kRevoke}, QStringLiteral("N"),
+         {{kRevoke},
+          QStringLiteral("N"),
           QStringLiteral("снять права администратора с сотрудника с № N (последнего снять нельзя)"),
           QStringLiteral("№ сотрудника")},
          {{kList}, {}, QStringLiteral("показать администраторов"), {}},
@@ -106,8 +109,8 @@ int adminCommand(const QStringList &args, QTextStream &out, QTextStream &err)
         bool ok = false;
         key = text.toLongLong(&ok);
         if (!ok || key < 1)
-            return line.usageError(
-                err, QStringLiteral("Номер сотрудника должен быть целым положительным числом: %1.").arg(Quote::guillemets(text)));
+            return line.usageError(err, QStringLiteral("Номер сотрудника должен быть целым положительным числом: %1.")
+                                            .arg(Quote::guillemets(text)));
     }
     std::optional<QString> server;
     if (line.isSet(kServer))
