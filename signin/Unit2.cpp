@@ -21,7 +21,8 @@ TForm2 *Form2 = nullptr;
 
 namespace {
 // Only the selected employee's own record is used, picked out by its key.
-const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE Фамилия = :surname");
+// A record without a surname is found by the empty text the list holds for it.
+const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE coalesce(Фамилия, '') = :surname");
 } // namespace
 
 TForm2::TForm2(QWidget *parent) : Form(parent)
@@ -80,7 +81,7 @@ void TForm2::FormShow()
     surnames.reserve(staff->recordCount());
     while (!staff->eof()) {
         const QString surname = staff->fieldText(Schema::kSurnamePosition);
-        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(Schema::kFirstNamePosition));
+        auto *name = new QStandardItem(LoginCheck::shownName(surname, staff->fieldText(Schema::kFirstNamePosition)));
         name->setData(staff->fieldValue(keyColumn), Qt::UserRole);
         names.append(name);
         surnames.append(new QStandardItem(surname));

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
+#include "signin/base/LoginCheck.h"
 
 namespace Administrators {
 
@@ -25,7 +26,7 @@ QString employeeName(Connection &connection, qint64 key, bool *found)
     *found = st.step();
     if (!*found)
         return {};
-    return st.columnValue(0).toString() + QLatin1Char(' ') + st.columnValue(1).toString();
+    return LoginCheck::shownName(st.columnValue(0).toString(), st.columnValue(1).toString());
 }
 
 bool isListed(Connection &connection, qint64 key)
@@ -68,7 +69,7 @@ QList<Entry> list(Connection &connection)
     Statement st(connection, kListSql);
     while (st.step())
         entries.append(
-            {st.columnInt64(0), st.columnValue(1).toString() + QLatin1Char(' ') + st.columnValue(2).toString()});
+            {st.columnInt64(0), LoginCheck::shownName(st.columnValue(1).toString(), st.columnValue(2).toString())});
     return entries;
 }
 

@@ -23,6 +23,15 @@ QString message(Result result)
     return {};
 }
 
+QString shownName(const QString &surname, const QString &firstName)
+{
+    if (surname.isEmpty())
+        return firstName;
+    if (firstName.isEmpty())
+        return surname;
+    return surname + QLatin1Char(' ') + firstName;
+}
+
 Result checkInput(const QString &name, const QString &password)
 {
     if (name.isEmpty() && password.isEmpty())

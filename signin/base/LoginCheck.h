@@ -24,6 +24,11 @@ QString message(Result result);
 // An entry of that text counts as no selection.
 inline const QString kPlaceholderName = QStringLiteral("Выберите свои данные");
 
+// An employee as the login list names them: surname, one space, first
+// name; a part that is empty is left out with its space, so that a record
+// without a surname does not show a leading blank.
+QString shownName(const QString &surname, const QString &firstName);
+
 // The checks made before the file is read, in their fixed order.
 Result checkInput(const QString &name, const QString &password);
 

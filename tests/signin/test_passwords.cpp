@@ -293,6 +293,26 @@ private Q_SLOTS:
             QCOMPARE(LoginCheck::isAdministrator(name, key, {}), administrator);
     }
 
+    void shownName_data()
+    {
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << "Иванов" << "Сергей" << "Иванов Сергей";
+        QTest::newRow("no surname") << "" << "Пусто" << "Пусто";
+        QTest::newRow("no first name") << "Иванов" << "" << "Иванов";
+        QTest::newRow("neither") << "" << "" << "";
+        // Blanks of the record itself stay: the gate compares names exactly.
+        QTest::newRow("blank kept") << "Dadad " << "Dava" << "Dadad  Dava";
+    }
+    void shownName()
+    {
+        QFETCH(QString, surname);
+        QFETCH(QString, firstName);
+        QFETCH(QString, shown);
+        QCOMPARE(LoginCheck::shownName(surname, firstName), shown);
+    }
+
     void listedAdministrators_data()
     {
         QTest::addColumn<QString>("name");
