@@ -298,12 +298,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("surname");
         QTest::addColumn<QString>("firstName");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("both") << "Иванов" << "Сергей" << "Иванов Сергей";
-        QTest::newRow("no surname") << "" << "Пусто" << "Пусто";
-        QTest::newRow("no first name") << "Иванов" << "" << "Иванов";
-        QTest::newRow("neither") << "" << "" << "";
+        QTest::newRow("both") << "Иванов"
+                              << "Сергей"
+                              << "Иванов Сергей";
+        QTest::newRow("no surname") << ""
+                                    << "Пусто"
+                                    << "Пусто";
+        QTest::newRow("no first name") << "Иванов"
+                                       << ""
+                                       << "Иванов";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
         // Blanks of the record itself stay: the gate compares names exactly.
-        QTest::newRow("blank kept") << "Dadad " << "Dava" << "Dadad  Dava";
+        QTest::newRow("blank kept") << "Dadad "
+                                    << "Dava"
+                                    << "Dadad  Dava";
     }
     void shownName()
     {
