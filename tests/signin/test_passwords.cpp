@@ -115,7 +115,8 @@ private Q_SLOTS:
             TestSupport::errorOf([&] { accepted = PasswordHash::verify(stored, QStringLiteral("Торт")); });
         if (refused) {
             QVERIFY2(error.contains(QStringLiteral("слишком много времени")), qPrintable(error));
-            QVERIFY2(error.contains(QStringLiteral("sdobnica-db set-password")), qPrintable(error));
+            // Where the administrator sets it anew, without a terminal.
+            QVERIFY2(error.contains(QStringLiteral("в окне «Персонал» (кнопка «Задать пароль»)")), qPrintable(error));
             QVERIFY(!PasswordHash::isHashed(stored));
         } else {
             QVERIFY2(error.isEmpty(), qPrintable(error));
