@@ -20,6 +20,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 
 TForm8 *Form8 = nullptr;
 
@@ -55,6 +56,7 @@ TForm8::TForm8(QWidget *parent) : Form(parent)
     ADOQuery1->open();
 
     Edit1->installEventFilter(this);
+    DBGrid1->installEventFilter(this);
     connectCommand(SpeedButton1, &QAbstractButton::clicked, this, &TForm8::SpeedButton1Click);
     connectCommand(DBGrid1, &DBGrid::dblClick, this, &TForm8::DBGrid1DblClick);
     connectCommand(Button1, &QAbstractButton::clicked, this, &TForm8::Button1Click);
@@ -103,8 +105,34 @@ QString TForm8::currentName() const
         .trimmed();
 }
 
+bool TForm8::refusedAsLastAdministrator()
+{
+    // The last administrator cannot go: nobody would be left to open this window.
+    readAdministrators();
+    if (!Employee::hasCurrent(*ADOQuery1))
+        return false;
+    const qint64 key = ADOQuery1->fieldValue(Schema::kKey).toLongLong();
+    if (m_administrators.size() != 1 || m_administrators.first() != key)
+        return false;
+    Dialogs::warning(QStringLiteral("%1 — последний администратор: уволить его нельзя, иначе раздел «Персонал» "
+                                    "станет некому открыть. Сначала назначьте администратором другого сотрудника.")
+                         .arg(Quote::guillemets(currentName())));
+    return true;
+}
+
 bool TForm8::eventFilter(QObject *watched, QEvent *event)
 {
+    // The grid's own Ctrl+Delete removes a record as «Уволить сотрудника» does,
+    // and is refused for the same one.
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
+            bool refused = false;
+            runCommand([this, &refused] { refused = refusedAsLastAdministrator(); });
+            if (refused)
+                return true;
+        }
+    }
     if (watched == Edit1 && event->type() == QEvent::MouseButtonDblClick) {
         runCommand([this] { Edit1DblClick(); });
         return true;
@@ -164,15 +192,8 @@ void TForm8::Button3Click()
         return;
     }
     const QString name = currentName();
-    // The last administrator cannot go: nobody would be left to open this window.
-    readAdministrators();
-    const qint64 key = ADOQuery1->fieldValue(Schema::kKey).toLongLong();
-    if (m_administrators.size() == 1 && m_administrators.first() == key) {
-        Dialogs::warning(QStringLiteral("%1 — последний администратор: уволить его нельзя, иначе раздел «Персонал» "
-                                        "станет некому открыть. Сначала назначьте администратором другого сотрудника.")
-                             .arg(Quote::guillemets(name)));
+    if (refusedAsLastAdministrator())
         return;
-    }
     if (Dialogs::confirm(QStringLiteral("Уволить сотрудника %1?").arg(Quote::guillemets(name))) == Dialogs::Button::Yes)
         ADOQuery1->remove();
 }

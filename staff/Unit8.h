@@ -44,6 +44,9 @@ private:
     // The café's own administrators as last read, for the button's text.
     void readAdministrators();
     void showAdministrator();
+    // Warns and answers true when the current employee is the last listed
+    // administrator, who must not be dismissed.
+    bool refusedAsLastAdministrator();
     QString currentName() const;
 
     HighlightSettings m_highlight;

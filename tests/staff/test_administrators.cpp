@@ -252,6 +252,16 @@ private Q_SLOTS:
                  qPrintable(script().lastPrompt().text));
         QVERIFY(RawSql::scalar(Schema::kStaffFile, QStringLiteral("SELECT count(*) FROM Sotr WHERE № = 3")).toInt() ==
                 1);
+        // Nor by the grid's own Ctrl+Delete, which never gets to ask «Delete record?».
+        script().clear();
+        script().pushButton(Button::Ok);
+        QTest::keyClick(Form8->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        verifyScripted();
+        QCOMPARE(script().prompts().size(), 1);
+        QCOMPARE(script().lastPrompt().kind, Kind::Warning);
+        QVERIFY(script().lastPrompt().text.contains(QStringLiteral("последний администратор")));
+        QCOMPARE(RawSql::scalar(Schema::kStaffFile, QStringLiteral("SELECT count(*) FROM Sotr WHERE № = 3")).toInt(),
+                 1);
 
         // With a second one, the first can go.
         selectKey(4);
