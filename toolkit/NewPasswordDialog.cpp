@@ -37,6 +37,8 @@ NewPasswordDialog::NewPasswordDialog(const QString &text, QWidget *parent) : QDi
     setObjectName(QStringLiteral("NewPasswordDialog"));
     setWindowTitle(Dialogs::kNewPasswordCaption);
     setModal(true);
+    // Wide enough for an employee's name on one line above the fields.
+    setMinimumWidth(360);
 
     auto *what = new QLabel(text, this);
     what->setObjectName(QStringLiteral("Сотрудник"));
