@@ -24,6 +24,8 @@ inline const QString kStaffReopenQuery = QStringLiteral("SELECT * FROM sotr");  
 
 inline const QString kStaffTable = QStringLiteral("Sotr");
 inline const QString kAssortmentTable = QStringLiteral("Ассортимент");
+// The café's own administrators: employee numbers (Sotr.№), beside Sotr.
+inline const QString kAdministratorsTable = QStringLiteral("Администраторы");
 
 // Sotr. The login list reads surname and first name by position (table order).
 inline const QString kKey = QStringLiteral("№");
@@ -55,6 +57,8 @@ inline const QString kStockNo = QStringLiteral("Нету");
 inline const QString kStaffDdl =
     QStringLiteral("CREATE TABLE Sotr (№ INTEGER PRIMARY KEY AUTOINCREMENT, Фамилия TEXT, Имя TEXT, "
                    "Дата_рождения DATE, Пол TEXT, Зарплата REAL, Пароль TEXT, Фото BLOB)");
+// Quoted, so that the same text makes the table in a file and on the server.
+inline const QString kAdministratorsDdl = QStringLiteral("CREATE TABLE \"Администраторы\" (\"№\" INTEGER PRIMARY KEY)");
 inline const QString kAssortmentDdl =
     QStringLiteral("CREATE TABLE Ассортимент (Наименование TEXT, Изготовитель TEXT, В_наличии TEXT, "
                    "Дата_изготовления DATE, Цена REAL)");

@@ -37,4 +37,34 @@ Position extract(const QString &reply)
     return position;
 }
 
+QString keepAddressesWhole(const QString &message)
+{
+    // An address is a run of Latin letters, digits and the punctuation of
+    // host names and URLs that holds a dot or a slash.
+    const auto inAddress = [](QChar c) {
+        return (c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u"-._~:/?#[]@!$&'()*+,;=%").contains(c)));
+    };
+    QString out;
+    out.reserve(message.size() + 32);
+    qsizetype i = 0;
+    while (i < message.size()) {
+        qsizetype end = i;
+        while (end < message.size() && inAddress(message[end]))
+            ++end;
+        if (end == i) {
+            out += message[i++];
+            continue;
+        }
+        const QStringView run = QStringView(message).mid(i, end - i);
+        const bool address = run.contains(u'.') || run.contains(u'/');
+        for (qsizetype k = 0; k < run.size(); ++k) {
+            if (address && k > 0)
+                out += QChar(WordJoiner);
+            out += run[k];
+        }
+        i = end;
+    }
+    return out;
+}
+
 } // namespace LocationLookup

@@ -37,4 +37,12 @@ struct Position
 };
 Position extract(const QString &reply);
 
+// The message with every host name and address in it made unbreakable (a
+// word joiner between their characters), so that a message box wraps around
+// them instead of breaking "api-maps.yandex.ru" after its hyphen.
+QString keepAddressesWhole(const QString &message);
+
+// The invisible character that joins them.
+inline constexpr char16_t WordJoiner = u'\u2060';
+
 } // namespace LocationLookup

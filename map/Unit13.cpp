@@ -1,5 +1,6 @@
 #include "Unit13.h"
 
+#include "data/AppError.h"
 #include "map/LocationLookup.h"
 #include "map/MapPage.h"
 #include "map/MapTables.h"
@@ -89,8 +90,10 @@ void TForm13::formShow()
     } catch (...) {
         // The lookup failed before any page was shown (no connection): the
         // map area says why instead of showing nothing; the error box follows.
-        if (!WebBrowser1->isCreated())
+        if (!WebBrowser1->isCreated()) {
             WebBrowser1->showMessage(offlineText());
+            sGauge1->setProgress(sGauge1->maximum()); // the attempt is over, as after a load
+        }
         throw;
     }
 }
@@ -143,6 +146,13 @@ void TForm13::sListBox1MouseDown()
 
 void TForm13::WebBrowser1ProgressChange(int progress, int maximum)
 {
+    // A load that has ended fills the gauge, whether the map came or not
+    // (the map area says so when it did not): zeroed, it read as a load that
+    // never began, which is all one saw when the service was out of reach.
+    if (progress < 0 && WebBrowser1->isCreated()) {
+        sGauge1->setProgress(sGauge1->maximum());
+        return;
+    }
     const MapTables::GaugeStep step = MapTables::gaugeStep(progress, maximum);
     if (step.setsMaximum)
         sGauge1->setMaximum(step.maximum);
@@ -151,7 +161,12 @@ void TForm13::WebBrowser1ProgressChange(int progress, int maximum)
 
 void TForm13::sButton2Click()
 {
-    const QString reply = IdHTTP1->get(LocationLookup::requestUrl(ServiceSettings::locationHost()));
+    QString reply;
+    try {
+        reply = IdHTTP1->get(LocationLookup::requestUrl(ServiceSettings::locationHost()));
+    } catch (const AppError &failed) {
+        throw AppError(LocationLookup::keepAddressesWhole(failed.message()));
+    }
     Memo1->setPlainText(reply);
     const QString lon = Pars(QLatin1String(LocationLookup::LongitudeStart), Memo1->toPlainText(),
                              QLatin1String(LocationLookup::LongitudeEnd));

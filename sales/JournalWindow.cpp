@@ -5,7 +5,6 @@
 #include "sales/ReturnQuantities.h"
 #include "sales/Unit3.h"
 #include "signin/Unit2.h"
-#include "signin/base/LoginCheck.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
 
@@ -203,7 +202,7 @@ void JournalWindow::formShow()
     // Every opening starts at today's documents of this counter; who may
     // choose another day or counter is decided anew, as the user may have
     // changed since the last time.
-    m_administrator = Form2 && LoginCheck::isAdministrator(Form2->ComboBox1->currentText());
+    m_administrator = Form2 && Form2->isAdministrator();
     SalesJournal &j = journal();
     m_filling = true;
     dayEdit->setDate(QDate::currentDate());

@@ -140,13 +140,12 @@ QStringList wrapText(ReceiptSurface &s, const QString &text, int width)
 
 namespace {
 
-void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content, int curItem,
+// remaining: the table's lines from this page's first one to the end.
+void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content, int numPages, int remaining,
                const std::function<QDateTime()> &now, const QString &shop)
 {
-    const int rows = int(content.rows.size());
-
-    const int ruleEnd = s.pageNumber() == l.NumPages ? l.TopMarg + (rows - curItem + 2) * l.TekstHeight
-                                                     : l.TopMarg + (l.LinesOnPage + 1) * l.TekstHeight;
+    const int ruleEnd = s.pageNumber() == numPages ? l.TopMarg + (remaining + 2) * l.TekstHeight
+                                                   : l.TopMarg + (l.LinesOnPage + 1) * l.TekstHeight;
     for (int i = 1; i < l.iColumnCount; ++i) {
         s.moveTo(l.aCols[i], l.TopMarg);
         s.lineTo(l.aCols[i], ruleEnd);
@@ -182,6 +181,58 @@ void startPage(ReceiptSurface &s, const Layout &l, const ReceiptContent &content
         s.textRect(rect, l.aCols[0], l.dateTop, shop);
         s.setFontStyle(ReceiptSurface::FontStyle::Regular);
     }
+}
+
+// One printed line of the table: a row's first line carries all its cells,
+// the lines after it only the rest of its name.
+struct TableLine
+{
+    int item = 0;
+    int part = 0; // which line of the row's name
+};
+
+// The rows' names as lines that fit the name cell, in the rows' font (11,
+// regular). Measured at the size the layout starts with first: a name that
+// fits at 12 fits at 11, and then the surface's state is left untouched.
+QList<QStringList> nameLines(ReceiptSurface &s, const Layout &l, const ReceiptContent &content)
+{
+    const int width = l.aCols[1] - l.aCols[0] - 2 * l.padX;
+    QList<QStringList> names;
+    bool wide = false;
+    for (const ReceiptRow &row : content.rows) {
+        names.append(QStringList{row.caption});
+        wide = wide || s.textWidth(row.caption) > width;
+    }
+    // A cell dragged narrower than a letter holds no line: cut there as it is.
+    if (!wide || width < s.textWidth(QStringLiteral("Ш")))
+        return names;
+    s.setFontSize(11);
+    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
+    for (qsizetype r = 0; r < names.size(); ++r)
+        if (s.textWidth(content.rows[r].caption) > width)
+            names[r] = wrapText(s, content.rows[r].caption, width);
+    s.setFontSize(12);
+    s.setFontStyle(ReceiptSurface::FontStyle::Regular);
+    return names;
+}
+
+// Each page's first index into lines. A row stays on one page unless it
+// alone is longer than a page.
+QList<int> pageStarts(const QList<TableLine> &lines, const QList<QStringList> &names, int linesOnPage)
+{
+    QList<int> starts;
+    int curLine = 0;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const int length = int(names[lines[i].item].size());
+        const bool rowMovesOn =
+            lines[i].part == 0 && curLine > 1 && length <= linesOnPage && curLine + length - 1 > linesOnPage;
+        if (curLine == 0 || curLine > linesOnPage || rowMovesOn) {
+            starts.append(i);
+            curLine = 1;
+        }
+        ++curLine;
+    }
+    return starts;
 }
 
 } // namespace
@@ -220,47 +271,46 @@ void print(ReceiptSurface &s, const ReceiptContent &content, const std::function
     const Layout l = prepareLayout(s, content);
     const int rows = int(content.rows.size());
 
+    // A name too long for its cell is wrapped in it, on as many lines as it takes.
+    const QList<QStringList> names = nameLines(s, l, content);
+    QList<TableLine> lines;
+    for (int r = 0; r < rows; ++r)
+        for (int part = 0; part < int(names[r].size()); ++part)
+            lines.append({r, part});
+    const QList<int> starts = pageStarts(lines, names, l.LinesOnPage);
+    const int numPages = qMax(1, int(starts.size()));
+
     s.beginDocument();
     try {
         int curLine = 0;
-        for (int curItem = 0; curItem < rows; ++curItem) {
-            if (curLine > l.LinesOnPage || curLine == 0) {
-                if (curLine > l.LinesOnPage)
+        for (int i = 0; i < int(lines.size()); ++i) {
+            if (starts.contains(i)) {
+                if (i > 0)
                     s.newPage();
                 curLine = 1;
-                startPage(s, l, content, curItem, now, decorations.shop);
+                startPage(s, l, content, numPages, int(lines.size()) - i, now, decorations.shop);
             }
-            const ReceiptRow &row = content.rows[curItem];
+            const ReceiptRow &row = content.rows[lines[i].item];
             CellRect cell;
             cell.top = l.TopMarg + curLine * l.TekstHeight;
             cell.bottom = l.TopMarg + (curLine + 1) * l.TekstHeight;
-            for (int curCol = -1; curCol <= l.iColumnCount - 2; ++curCol) {
+            const int lastCol = lines[i].part == 0 ? l.iColumnCount - 2 : -1;
+            for (int curCol = -1; curCol <= lastCol; ++curCol) {
                 cell.left = l.aCols[curCol + 1] + l.padX;
                 cell.right = l.aCols[curCol + 2] - l.padX;
                 // A row short of sub-items prints empty cells.
-                const QString curStr = curCol == -1 ? row.caption : row.subItems.value(curCol);
+                const QString curStr = curCol == -1 ? names[lines[i].item][lines[i].part] : row.subItems.value(curCol);
                 s.textRect(cell, cell.left, cell.top, curStr);
             }
             ++curLine;
         }
-        QStringList footer;
-        if (decorations.spellOutCutNames) {
-            // A name cut at its cell is printed in full under the table, so
-            // that nothing sold goes unnamed on paper.
-            const int cellWidth = l.aCols[1] - l.aCols[0] - 2 * l.padX;
-            for (int r = 0; r < rows; ++r) {
-                const QString &name = content.rows[r].caption;
-                if (s.textWidth(name) > cellWidth)
-                    footer.append(QStringLiteral("%1. %2").arg(r + 1).arg(name));
-            }
-        }
-        footer += decorations.footer;
+        const QStringList &footer = decorations.footer;
         if (!footer.isEmpty() && rows > 0) {
             // Half a line below the end of the rules, in the rows' font.
             const int left = l.aCols[0] + l.padX;
             const int width = l.aCols[l.iColumnCount] - l.padX - left;
             int y = l.TopMarg + (curLine + 1) * l.TekstHeight + l.TekstHeight / 2;
-            for (const QString &text : std::as_const(footer)) {
+            for (const QString &text : footer) {
                 for (const QString &line : wrapText(s, text, width)) {
                     if (y + l.TekstHeight > l.pHeight) {
                         s.newPage();

@@ -90,12 +90,11 @@ struct Decorations
 {
     QString shop;
     QStringList footer;
-    // Names wider than their cell (cut there, as always) are also printed in
-    // full, numbered by their row, above the footer.
-    bool spellOutCutNames = false;
 };
 
-// One print run on the surface. Guards fail before the document begins; a
+// One print run on the surface. A name wider than its cell is wrapped there
+// (between words, inside a word only when it alone is wider), its row taking
+// as many lines as it needs and kept on one page. Guards fail before the document begins; a
 // failure after it begins aborts the document; either way the AppError goes on
 // to the caller.
 void print(ReceiptSurface &surface, const ReceiptContent &content,

@@ -208,7 +208,7 @@ void printJournal(ReceiptSurface &surface, const JournalReceipt &receipt, const 
     const QDateTime moment = receipt.time;
     print(
         surface, journalContent(receipt, columns), [moment] { return moment; },
-        Decorations{options.shop, footerLines(receipt, copy), true});
+        Decorations{options.shop, footerLines(receipt, copy)});
 }
 
 void printJournalReceipt(QPrinter *printer, const JournalReceipt &receipt, const QList<ReceiptColumn> &columns,

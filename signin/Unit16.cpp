@@ -11,11 +11,24 @@ TForm16::TForm16(QWidget *parent) : Form(parent)
 {
     setupUi(this);
     setFrame(Frame::Single, BorderIcons::None);
-    setClientSize(322, 109);
-    setPlacement(Placement::DesktopCentre);
     setEscapeRejects(true);
     sBitBtn1->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     sBitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    // The buttons keep their places but are never narrower than their
+    // picture and text in the font at hand: the stand-in for Tahoma runs
+    // wider, and a narrower button cut «Выйти из программы» and pushed its
+    // picture over the button's edge. The window grows with them.
+    const QRect first = sBitBtn1->geometry();
+    const QRect second = sBitBtn2->geometry();
+    const int gap = second.left() - first.right() - 1;
+    const int margin = 322 - second.right() - 1;
+    sBitBtn1->resize(qMax(first.width(), sBitBtn1->sizeHint().width()), first.height());
+    sBitBtn2->setGeometry(sBitBtn1->geometry().right() + 1 + gap, second.top(),
+                          qMax(second.width(), sBitBtn2->sizeHint().width()), second.height());
+    const int width = qMax(322, sBitBtn2->geometry().right() + 1 + margin);
+    Image1->resize(Image1->width() + width - 322, Image1->height());
+    setClientSize(width, 109);
+    setPlacement(Placement::DesktopCentre);
     sBitBtn1->setDefault(true);
     setTabOrder(sBitBtn1, sBitBtn2);
     sBitBtn1->setFocus();

@@ -1,10 +1,12 @@
 #include "Unit2.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Schema.h"
 #include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
+#include "signin/base/Administrators.h"
 #include "signin/base/LoginCheck.h"
 #include "signin/base/PasswordHash.h"
 #include "staff/Unit8.h"
@@ -19,7 +21,8 @@ TForm2 *Form2 = nullptr;
 
 namespace {
 // Only the selected employee's own record is used, picked out by its key.
-const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE Фамилия = :surname");
+// A record without a surname is found by the empty text the list holds for it.
+const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE coalesce(Фамилия, '') = :surname");
 } // namespace
 
 TForm2::TForm2(QWidget *parent) : Form(parent)
@@ -78,7 +81,7 @@ void TForm2::FormShow()
     surnames.reserve(staff->recordCount());
     while (!staff->eof()) {
         const QString surname = staff->fieldText(Schema::kSurnamePosition);
-        auto *name = new QStandardItem(surname + QLatin1Char(' ') + staff->fieldText(Schema::kFirstNamePosition));
+        auto *name = new QStandardItem(LoginCheck::shownName(surname, staff->fieldText(Schema::kFirstNamePosition)));
         name->setData(staff->fieldValue(keyColumn), Qt::UserRole);
         names.append(name);
         surnames.append(new QStandardItem(surname));
@@ -154,9 +157,16 @@ qint64 TForm2::currentEmployeeKey() const
     return key.isValid() && !key.isNull() ? key.toLongLong() : -1;
 }
 
+bool TForm2::isAdministrator() const
+{
+    // Read at every gate: another counter may have granted or revoked since.
+    Connection staff(Schema::kStaffConnection);
+    return LoginCheck::isAdministrator(ComboBox1->currentText(), currentEmployeeKey(), Administrators::keys(staff));
+}
+
 bool TForm2::AdministratorGate() const
 {
-    if (LoginCheck::isAdministrator(ComboBox1->currentText()))
+    if (isAdministrator())
         return true;
     Dialogs::warning(QStringLiteral("Доступ в этот раздел имеет только Администратор!"));
     return false;

@@ -25,8 +25,13 @@ public:
     // entry carries the key of its own record as item data.
     qint64 currentEmployeeKey() const;
 
-    // Lets a command go on only for the two administrators; otherwise warns
-    // and returns false.
+    // Whether the logged-in employee is an administrator: the café's own
+    // list (table «Администраторы») or, while it lists nobody, the two
+    // built-in names. The one rule for every section that asks.
+    bool isAdministrator() const;
+
+    // Lets a command go on only for an administrator; otherwise warns and
+    // returns false.
     bool AdministratorGate() const;
 
 protected:

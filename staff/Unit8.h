@@ -27,6 +27,11 @@ public:
     void Button3Click(); // "Уволить сотрудника"
     void Button4Click(); // "Добавить фото"
     void Button5Click(); // "Удалить фото"
+    void Button6Click(); // "Задать пароль"
+    void Button7Click(); // "Назначить администратором" / "Снять права администратора"
+
+    static inline const QString kGrantText = QStringLiteral("Назначить администратором");
+    static inline const QString kRevokeText = QStringLiteral("Снять права администратора");
 
     // File filter of the open-picture dialog.
     static inline const QString kPhotoFilter = QStringLiteral("Bitmaps|*.bmp");
@@ -36,7 +41,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The café's own administrators as last read, for the button's text.
+    void readAdministrators();
+    void showAdministrator();
+    // Warns and answers true when the current employee is the last listed
+    // administrator, who must not be dismissed.
+    bool refusedAsLastAdministrator();
+    QString currentName() const;
+
     HighlightSettings m_highlight;
+    QList<qint64> m_administrators;
 };
 
 extern TForm8 *Form8;

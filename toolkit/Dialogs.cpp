@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Quote.h"
+#include "toolkit/NewPasswordDialog.h"
 #include "toolkit/PaymentDialog.h"
 
 #include <QApplication>
@@ -50,6 +51,8 @@ QString captionFor(Kind kind)
         return kPaymentCaption;
     case Kind::SaveFile:
         return QStringLiteral("Сохранить");
+    case Kind::NewPassword:
+        return kNewPasswordCaption;
     }
     return {};
 }
@@ -369,6 +372,44 @@ std::optional<PaymentChoice> payment(Money total)
         const QString refusal = paymentRefusal(total, p.value, &choice);
         if (refusal.isEmpty())
             return choice;
+        warning(refusal);
+    }
+}
+
+QString newPasswordRefusal(const QString &password, const QString &again)
+{
+    if (password.isEmpty())
+        return QStringLiteral("Введите новый пароль: пустой пароль не сохраняется.");
+    if (password != again)
+        return QStringLiteral("Пароли не совпадают: введите новый пароль дважды одинаково.");
+    return {};
+}
+
+std::optional<QString> newPassword(const QString &text)
+{
+    if (!g_script) {
+        NewPasswordDialog dialog(text, dialogParent());
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.takePassword();
+    }
+
+    Prompt p;
+    p.kind = Kind::NewPassword;
+    p.caption = kNewPasswordCaption;
+    p.text = text;
+    p.buttons = {Button::Ok, Button::Cancel};
+    p.defaultButton = Button::Ok;
+    for (;;) {
+        const Answer a = g_script->answer(p);
+        if (a.button != Button::Ok)
+            return std::nullopt;
+        const qsizetype end = a.text.indexOf(u'\n');
+        const QString password = end < 0 ? a.text : a.text.left(end);
+        const QString again = end < 0 ? QString() : a.text.mid(end + 1);
+        const QString refusal = newPasswordRefusal(password, again);
+        if (refusal.isEmpty())
+            return password;
         warning(refusal);
     }
 }

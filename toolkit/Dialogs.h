@@ -29,7 +29,8 @@ enum class Kind {
     Exception,
     Payment,
     Quantities,
-    SaveFile
+    SaveFile,
+    NewPassword
 };
 enum class Button {
     None,
@@ -140,6 +141,16 @@ QString paymentChangeText(Money total, const QString &received);
 // Why a received text cannot pay the total in cash, or an empty text when it
 // can (then *choice holds the payment).
 QString paymentRefusal(Money total, const QString &received, PaymentChoice *choice);
+
+// A new password typed twice, hidden: «Сохранить» and «Отмена». An empty
+// password or two that differ are refused with a warning and asked again.
+// nullopt when cancelled, escaped or closed. A script sees the caller's text
+// and answers with the two typed texts on two lines ("new\nagain").
+std::optional<QString> newPassword(const QString &text);
+inline const QString kNewPasswordCaption = QStringLiteral("Новый пароль");
+// Why the two typed texts cannot be the new password, or an empty text when
+// they can.
+QString newPasswordRefusal(const QString &password, const QString &again);
 
 // The real box shown for a message prompt (caption, icon, buttons, default and
 // escape buttons); the caller owns it.

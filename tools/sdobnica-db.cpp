@@ -1,6 +1,7 @@
 // sdobnica-db: creates the database files the application works with.
 #include "Version.h"
 #include "data/AppError.h"
+#include "tools/dbtool/AdminTool.h"
 #include "tools/dbtool/CommandLine.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
@@ -42,6 +43,7 @@ const QList<Command> &commands()
         {DbTool::serverUploadSpec, DbTool::serverUploadCommand},
         {DbTool::journalSpec, DbTool::journalCommand},
         {DbTool::reportSpec, DbTool::reportCommand},
+        {DbTool::adminSpec, DbTool::adminCommand},
     };
     return list;
 }

@@ -534,6 +534,10 @@ private:
         AsideDatabase db(m_aside, m_target.file);
         db.exec("BEGIN");
         db.exec(m_ddl);
+        // Access knew no administrators of the café's own; the table is there,
+        // empty, for the first one to be granted.
+        if (m_target.table == Schema::kStaffTable)
+            db.exec(Schema::kAdministratorsDdl);
         QStringList names;
         QStringList marks;
         for (const Source &s : m_sources) {
@@ -876,8 +880,9 @@ QString Result::summary(int maxValueLines) const
             lines << QStringLiteral("  ") + note;
         if (t.plainPasswords > 0)
             lines << QStringLiteral("  Пароли сотрудников (%1) перенесены открытым текстом, как хранились; вход в "
-                                    "программу их принимает. Команда «sdobnica-db set-password --id N» сохраняет "
-                                    "пароль сотрудника № N в защищённом виде (хешем).")
+                                    "программу их принимает. Администратор задаёт новый пароль в окне «Персонал» "
+                                    "кнопкой «Задать пароль»: он сохраняется в защищённом виде (хешем). Первого "
+                                    "администратора назначает команда «sdobnica-db admin --grant N».")
                          .arg(t.plainPasswords);
     }
     for (const QString &file : leftAlone)

@@ -23,6 +23,15 @@ QString message(Result result)
     return {};
 }
 
+QString shownName(const QString &surname, const QString &firstName)
+{
+    if (surname.isEmpty())
+        return firstName;
+    if (firstName.isEmpty())
+        return surname;
+    return surname + QLatin1Char(' ') + firstName;
+}
+
 Result checkInput(const QString &name, const QString &password)
 {
     if (name.isEmpty() && password.isEmpty())
@@ -47,13 +56,17 @@ Result checkPassword(const QList<Candidate> &candidates, qint64 selectedKey, con
     return Result::NoSuchUser;
 }
 
-bool isAdministrator(const QString &name)
+const QStringList &builtInAdministrators()
 {
-    static const QString administrators[] = {QStringLiteral("Ravozad Dozov"), QStringLiteral("Dadad Dava")};
-    for (const QString &administrator : administrators)
-        if (name == administrator)
-            return true;
-    return false;
+    static const QStringList names{QStringLiteral("Ravozad Dozov"), QStringLiteral("Dadad Dava")};
+    return names;
+}
+
+bool isAdministrator(const QString &name, qint64 key, const QList<qint64> &listed)
+{
+    if (listed.isEmpty())
+        return builtInAdministrators().contains(name);
+    return key >= 0 && listed.contains(key);
 }
 
 } // namespace LoginCheck

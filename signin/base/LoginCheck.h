@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // The login's password check and the administrator gate, without any window
@@ -23,6 +24,11 @@ QString message(Result result);
 // An entry of that text counts as no selection.
 inline const QString kPlaceholderName = QStringLiteral("Выберите свои данные");
 
+// An employee as the login list names them: surname, one space, first
+// name; a part that is empty is left out with its space, so that a record
+// without a surname does not show a leading blank.
+QString shownName(const QString &surname, const QString &firstName);
+
 // The checks made before the file is read, in their fixed order.
 Result checkInput(const QString &name, const QString &password);
 
@@ -38,8 +44,13 @@ struct Candidate
 // other) must be there and its password must match.
 Result checkPassword(const QList<Candidate> &candidates, qint64 selectedKey, const QString &typed);
 
-// The two built-in administrators, compared exactly as the name list shows
-// them (surname, one space, first name).
-bool isAdministrator(const QString &name);
+// The administrator gate. While the café lists no administrators of its own
+// (listed empty), the two built-in names are the administrators, compared
+// exactly as the name list shows them (surname, one space, first name);
+// once it lists any, only the listed employee numbers are.
+bool isAdministrator(const QString &name, qint64 key, const QList<qint64> &listed);
+
+// The two built-in administrator names.
+const QStringList &builtInAdministrators();
 
 } // namespace LoginCheck

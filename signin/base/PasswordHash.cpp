@@ -202,8 +202,8 @@ bool verify(const QVariant &stored, const QString &typed)
         throw AppError(QStringLiteral("Пароль этого сотрудника хранится в виде, проверка которого заняла бы "
                                       "слишком много времени (%1 итераций, ключ %2 байт; допускается не больше "
                                       "%3 итераций на каждые 32 байта ключа и ключ до %4 байт). Вход отменён: "
-                                      "пусть администратор задаст пароль заново командой "
-                                      "«sdobnica-db set-password».")
+                                      "пусть администратор задаст пароль заново в окне «Персонал» "
+                                      "(кнопка «Задать пароль»).")
                            .arg(parsed.count.size() > 18 ? parsed.count.left(18) + QStringLiteral("…")
                                                          : russian.toString(parsed.iterations),
                                 QString::number(parsed.key.size()), russian.toString(kMaxCost),

@@ -134,8 +134,14 @@ private Q_SLOTS:
                          "№ 5, Дата_рождения: 15.06.1850 12:00:00 — время суток отброшено, сохранено 15.06.1850."}));
         const QString summary = result.summary();
         QVERIFY(summary.contains("«Примечание»"));
-        QVERIFY(summary.contains("sdobnica-db set-password"));
+        // The passwords are set where an administrator works, not at a terminal.
+        QVERIFY2(summary.contains("в окне «Персонал» кнопкой «Задать пароль»"), qPrintable(summary));
+        QVERIFY(!summary.contains("set-password"));
+        QVERIFY(summary.contains("sdobnica-db admin --grant N"));
         QVERIFY(summary.contains("sotr.access.mdb"));
+        // The café's administrators' table is there, empty, for the first one to be granted.
+        QCOMPARE(programColumns(file("sotr.mdb"), "Администраторы"), QStringList{"№"});
+        QVERIFY(programRows(file("sotr.mdb"), "Администраторы").isEmpty());
         // The keys carry on: a new employee gets the next number.
         QCOMPARE(programRows(file("sotr.mdb"), "sqlite_sequence").value(0)["seq"].toLongLong(), qint64(5));
     }

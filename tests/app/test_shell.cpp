@@ -260,6 +260,10 @@ private Q_SLOTS:
             if (candidate->objectName() == window)
                 w = candidate;
         QVERIFY(w);
+        // «Information!» is as wide as its buttons need in the font at hand,
+        // never narrower than its 322 pixels.
+        if (window == QLatin1String("Form16"))
+            size.setWidth(qMax(322, Form16->sBitBtn2->geometry().right() + 1 + 8));
         QCOMPARE(w->size(), size);
         QCOMPARE(w->minimumSize(), size);
         QCOMPARE(w->maximumSize(), size);

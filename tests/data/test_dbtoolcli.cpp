@@ -66,6 +66,7 @@ const QList<std::pair<QString, QString>> &commandLines()
         {QStringLiteral("server-upload"), QStringLiteral("server-upload [DIR] [--server СТРОКА]")},
         {QStringLiteral("journal"),
          QStringLiteral("journal verify|export [DIR] [--server СТРОКА] [--from ДАТА] [--to ДАТА] [--csv ФАЙЛ]")},
+        {QStringLiteral("admin"), QStringLiteral("admin [DIR] --grant N | --revoke N | --list [--server СТРОКА]")},
     };
     return lines;
 }
@@ -101,6 +102,88 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(staff), before);
     }
 
+    // The café's own administrators, granted, revoked and listed by number.
+    void adminGrantsRevokesAndLists()
+    {
+        TestSupport::WorkDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("db")));
+        QCOMPARE(runTool({QStringLiteral("create"), QStringLiteral("--demo"), dir.file(QStringLiteral("db"))}).exitCode,
+                 0);
+        const QString db = dir.file(QStringLiteral("db"));
+        const QString staff = dir.file(QStringLiteral("db/") + Schema::kStaffFile);
+        const auto admin = [&](const QStringList &args) { return runTool(QStringList{"admin", db} + args); };
+        const auto listedKeys = [&] {
+            QList<qint64> keys;
+            for (const QVariant &v : query(staff, QStringLiteral("SELECT № FROM Администраторы ORDER BY №")))
+                keys << v.toLongLong();
+            return keys;
+        };
+
+        Run r = admin({"--list"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("Администраторы не назначены: администраторами считаются сотрудники с именами "
+                                       "«Ravozad Dozov» и «Dadad Dava». Назначить своего: sdobnica-db admin "
+                                       "--grant N.\n"));
+        r = admin({"--grant", "3"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("Сотрудник № 3 назначен администратором.\n"));
+        r = admin({"--grant", "3"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("Сотрудник № 3 уже администратор: ничего не изменено.\n"));
+        QCOMPARE(listedKeys(), QList<qint64>{3});
+
+        // No such employee, and the last administrator: refused, nothing changes.
+        const QByteArray before = fileBytes(staff);
+        r = admin({"--grant", "99"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("Сотрудника с № 99 нет в «")), qPrintable(r.err));
+        r = admin({"--revoke", "3"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("«Иванов Сергей» — последний администратор: права нельзя снять")),
+                 qPrintable(r.err));
+        QCOMPARE(fileBytes(staff), before);
+
+        QCOMPARE(admin({"--grant", "4"}).exitCode, 0);
+        r = admin({"--list"});
+        QCOMPARE(r.out, QStringLiteral("Администраторы (2):\n  № 3: Иванов Сергей\n  № 4: Нурланова Айгерим\n"));
+        r = admin({"--revoke", "3"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("С сотрудника № 3 сняты права администратора.\n"));
+        r = admin({"--revoke", "3"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("Сотрудник № 3 не администратор: ничего не изменено.\n"));
+        QCOMPARE(listedKeys(), QList<qint64>{4});
+
+        // A number whose employee was dismissed is no administrator and no obstacle.
+        exec(staff, QStringLiteral("INSERT INTO Администраторы (№) VALUES (77)"));
+        r = admin({"--list"});
+        QCOMPARE(r.out, QStringLiteral("Администраторы (1):\n  № 4: Нурланова Айгерим\n"));
+    }
+
+    // A staff file made before the table: listed as nobody, and the first grant makes it.
+    void adminOnAFileWithoutTheTable()
+    {
+        TestSupport::WorkDir dir;
+        QCOMPARE(runTool({QStringLiteral("create"), QStringLiteral("--demo")}, dir.path()).exitCode, 0);
+        const QString staff = dir.file(Schema::kStaffFile);
+        exec(staff, QStringLiteral("DROP TABLE Администраторы"));
+        const QByteArray before = fileBytes(staff);
+        Run r = runTool({QStringLiteral("admin"), QStringLiteral("--list")}, dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Администраторы не назначены")), qPrintable(r.out));
+        r = runTool({QStringLiteral("admin"), QStringLiteral("--revoke"), QStringLiteral("1")}, dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(fileBytes(staff), before);
+        r = runTool({QStringLiteral("admin"), QStringLiteral("--grant"), QStringLiteral("2")}, dir.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(query(staff, QStringLiteral("SELECT № FROM Администраторы")), QVariantList{qlonglong(2)});
+        // No staff file at all is named.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("empty")));
+        r = runTool({QStringLiteral("admin"), QStringLiteral("empty"), QStringLiteral("--list")}, dir.path());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("нет файла сотрудников «sotr.mdb»")), qPrintable(r.err));
+    }
+
     void createEmptyInCurrentFolder()
     {
         TestSupport::WorkDir dir;
@@ -110,6 +193,8 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(scalar(dir.file(Schema::kStaffFile), QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), 0);
+        QCOMPARE(scalar(dir.file(Schema::kStaffFile), QStringLiteral("SELECT count(*) FROM Администраторы")).toInt(),
+                 0);
         QCOMPARE(scalar(dir.file(Schema::kAssortmentFile), QStringLiteral("SELECT count(*) FROM Ассортимент")).toInt(),
                  0);
     }
@@ -184,6 +269,7 @@ private Q_SLOTS:
             {QStringLiteral("server-init"), {"--demo", "--server СТРОКА", "database/server"}},
             {QStringLiteral("server-upload"), {"--server СТРОКА", "DIR"}},
             {QStringLiteral("journal"), {"verify", "export"}},
+            {QStringLiteral("admin"), {"--grant N", "--revoke N", "--list", "--server СТРОКА", "DIR"}},
         };
         for (const auto &[name, line] : commandLines()) {
             const QString usage = QStringLiteral("Использование: sdobnica-db ") + line + u'\n';
@@ -257,6 +343,18 @@ private Q_SLOTS:
         QTest::newRow("server-upload unknown")
             << QStringList{"server-upload", "--force", "--server", "host=/nowhere"} << "Неизвестный параметр: --force"
             << "sdobnica-db server-upload [DIR] [--server СТРОКА]";
+        const QString admin = QStringLiteral("sdobnica-db admin [DIR] --grant N | --revoke N | --list");
+        QTest::newRow("admin without action")
+            << QStringList{"admin", "a"} << "Укажите, что сделать: --grant N, --revoke N или --list." << admin;
+        QTest::newRow("admin two actions")
+            << QStringList{"admin", "--grant", "1", "--list"} << "Укажите что-то одно: --grant, --list." << admin;
+        QTest::newRow("admin number no number")
+            << QStringList{"admin", "--grant", "1x"} << "Номер сотрудника должен быть целым положительным числом: «1x»."
+            << admin;
+        QTest::newRow("admin number zero") << QStringList{"admin", "--revoke", "0"}
+                                           << "Номер сотрудника должен быть целым положительным числом: «0»." << admin;
+        QTest::newRow("admin grant without value")
+            << QStringList{"admin", "--grant"} << "После --grant укажите № сотрудника." << admin;
     }
     void refusedCommandLine()
     {

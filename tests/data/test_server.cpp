@@ -3,12 +3,14 @@
 #include "TestSupport.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Money.h"
 #include "data/PgEngine.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
 #include "data/Waiter.h"
+#include "signin/base/Administrators.h"
 #include "toolkit/Wait.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ServerTool.h"
@@ -130,6 +132,73 @@ private Q_SLOTS:
         QCOMPARE(products.fieldCount(), 5);
         QCOMPARE(products.fieldIndex(PgEngine::hiddenIdentity()), -1);
         QVERIFY(products.rowId(0) > 0);
+    }
+
+    // A server set up before the café's administrators gets their table and
+    // nothing else changes; the gate's rules then hold there as in the files.
+    void initAddsTheAdministrators()
+    {
+        m_server.exec(QStringLiteral("DROP TABLE IF EXISTS \"Администраторы\""));
+        DbTool::serverInit(cs(), true);
+        m_server.exec(QStringLiteral("DROP TABLE \"Администраторы\""));
+        m_server.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 12.345 WHERE \"№\" = 2"));
+        const auto staffText = [&] {
+            return m_server
+                .scalar(QStringLiteral("SELECT string_agg(\"№\" || \"Фамилия\" || \"Зарплата\" || \"Пароль\", ',' "
+                                       "ORDER BY \"№\") FROM \"Sotr\""))
+                .toString();
+        };
+        const QString staff = staffText();
+        const int products = m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Ассортимент\"")).toInt();
+        // Without the table nobody is listed, and a grant says what to run.
+        {
+            Connection server(Schema::kStaffConnection);
+            QVERIFY(Administrators::keys(server).isEmpty());
+            const QString err = errorOf([&] { Administrators::grant(server, 3); });
+            QVERIFY2(err.contains(QStringLiteral("sdobnica-db server-init")), qPrintable(err));
+        }
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
+        QCOMPARE(
+            m_server
+                .scalar(QStringLiteral("SELECT string_agg(attname || ' ' || format_type(atttypid, atttypmod), ',') "
+                                       "FROM pg_attribute WHERE attrelid = '\"Администраторы\"'::regclass "
+                                       "AND attnum > 0"))
+                .toString(),
+            QStringLiteral("№ integer"));
+        QCOMPARE(staffText(), staff);
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Ассортимент\"")).toInt(), products);
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::AlreadyThere);
+
+        Connection server(Schema::kStaffConnection);
+        QCOMPARE(Administrators::grant(server, 3), Administrators::Change::Done);
+        QCOMPARE(Administrators::grant(server, 3), Administrators::Change::Unchanged);
+        QVERIFY(errorOf([&] { Administrators::grant(server, 99); }).contains(QStringLiteral("№ 99")));
+        const QString last = errorOf([&] { Administrators::revoke(server, 3); });
+        QCOMPARE(last, Administrators::lastOneRefusal(QStringLiteral("Иванов Сергей")));
+        QCOMPARE(Administrators::grant(server, 5), Administrators::Change::Done);
+        QCOMPARE(Administrators::revoke(server, 3), Administrators::Change::Done);
+        QCOMPARE(Administrators::keys(server), QList<qint64>{5});
+        QCOMPARE(
+            m_server.scalar(QStringLiteral("SELECT string_agg(\"№\"::text, ',') FROM \"Администраторы\"")).toString(),
+            QStringLiteral("5"));
+    }
+
+    // The administrators granted in the files go onto the server with their staff.
+    void uploadCarriesTheAdministrators()
+    {
+        m_server.exec(QStringLiteral("DROP TABLE IF EXISTS \"Администраторы\""));
+        DbTool::serverInit(cs(), false);
+        m_dir->createDatabases(true);
+        ServerSettings::setOverride(QString());
+        {
+            Connection local(Schema::kStaffConnection);
+            Administrators::grant(local, 4);
+            Administrators::grant(local, 6);
+        }
+        DbTool::serverUpload(cs(), m_dir->path());
+        ServerSettings::setOverride(cs());
+        Connection server(Schema::kStaffConnection);
+        QCOMPARE(Administrators::keys(server), (QList<qint64>{4, 6}));
     }
 
     void initRefusesOtherColumns()

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "DialogScript.h"
+#include "map/LocationLookup.h"
 #include "map/MapPage.h"
 #include "map/MapTables.h"
 #include "map/Unit13.h"
@@ -9,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTextLayout>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -42,6 +46,9 @@ private Q_SLOTS:
     void invalidCoordinateTyped();
     void withoutTheBrowserEngineEverythingElseWorks();
     void withoutTheMapServiceTheMapAreaSaysSo();
+    void theErrorBoxKeepsTheAddressOnOneLine();
+    void keepAddressesWhole_data();
+    void keepAddressesWhole();
 
 private:
     static const QByteArray Target;
@@ -67,9 +74,11 @@ private:
     }
     void waitLoaded()
     {
-        // The end of loading reports a progress below 1 and zeroes the gauge.
+        // The end of loading reports a progress below 1 and fills the gauge,
+        // whether the map came or not.
         QTRY_VERIFY_WITH_TIMEOUT(m_finished.count() > 0, 30000);
-        QCOMPARE(m_form->sGauge1->value(), 0);
+        QCOMPARE(m_form->sGauge1->value(), m_form->sGauge1->maximum());
+        QCOMPARE(m_form->sGauge1->text(), u"100%"_s);
     }
 
     std::unique_ptr<QTemporaryDir> m_settingsDir;
@@ -114,7 +123,7 @@ void TestForm13::init()
     m_form = std::make_unique<TForm13>();
     m_finished.clear();
     connect(m_form->WebBrowser1, &Browser::progressChange, this, [this](int progress, int) {
-        if (progress <= 0 && m_form->WebBrowser1->isCreated())
+        if (progress < 0 && m_form->WebBrowser1->isCreated()) // the end of a load, not its start at 0
             m_finished << progress;
     });
 }
@@ -234,6 +243,8 @@ void TestForm13::failedLookupLeavesEverything()
     // The map area says why there is no map.
     QVERIFY2(m_form->WebBrowser1->message().startsWith(u"Нет связи с картографической службой"_s),
              qPrintable(m_form->WebBrowser1->message()));
+    // The attempt is over: the gauge does not stand at 0% as if it never began.
+    QCOMPARE(m_form->sGauge1->text(), u"100%"_s);
 
     // "Показать на карте" then shows the initial place at zoom 15.
     QTest::mouseClick(m_form->sButton1, Qt::LeftButton);
@@ -428,6 +439,92 @@ void TestForm13::withoutTheMapServiceTheMapAreaSaysSo()
     QCOMPARE(m_form->Latitude->text(), MapTables::stops()[1].latitude);
     waitLoaded();
     QTRY_VERIFY_WITH_TIMEOUT(!m_form->WebBrowser1->message().isEmpty(), 30000);
+}
+
+// The location service out of reach: the error box wraps its text around
+// the service's address, never inside it, as the real box lays it out.
+void TestForm13::theErrorBoxKeepsTheAddressOnOneLine()
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        closedPort = closed.serverPort();
+    }
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"Sdobnica"_s, u"sdobnica"_s);
+        settings.setValue(u"services/locationHost"_s, u"127.0.0.1:%1"_s.arg(closedPort));
+    }
+    m_script.pushButton(Dialogs::Button::Ok);
+    showForm();
+    QCOMPARE(m_script.prompts().size(), 1);
+    const Dialogs::Prompt prompt = m_script.lastPrompt();
+    QCOMPARE(prompt.kind, Dialogs::Kind::Exception);
+    const QString address = u"http://127.0.0.1:%1/2.0/?load=package.full&lang=ru-RU"_s.arg(closedPort);
+    QString plain = prompt.text;
+    plain.remove(QChar(LocationLookup::WordJoiner));
+    QVERIFY2(plain.contains(address), qPrintable(plain));
+
+    std::unique_ptr<QMessageBox> box(Dialogs::createMessageBox(prompt));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    auto *label = box->findChild<QLabel *>(u"qt_msgbox_label"_s);
+    QVERIFY(label);
+    // The label's own text laid out at its own width, in its font, as it wraps.
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label->contentsRect().width());
+        lines << line;
+    }
+    layout.endLayout();
+    QVERIFY2(lines.size() > 1, "the message fits one line: nothing to wrap");
+    // Where the address starts and ends in the label's text.
+    const QString shown = label->text();
+    qsizetype first = -1, last = -1, matched = 0;
+    for (qsizetype i = 0; i < shown.size() && matched < address.size(); ++i) {
+        if (shown[i] == QChar(LocationLookup::WordJoiner))
+            continue;
+        matched = shown[i] == address[matched] ? matched + 1 : (shown[i] == address[0] ? 1 : 0);
+        if (matched == 1)
+            first = i;
+        last = i;
+    }
+    QCOMPARE(matched, address.size());
+    const auto lineOf = [&](qsizetype position) {
+        for (int n = 0; n < lines.size(); ++n)
+            if (position >= lines[n].textStart() && position < lines[n].textStart() + lines[n].textLength())
+                return n;
+        return -1;
+    };
+    QVERIFY(lineOf(first) >= 0);
+    QCOMPARE(lineOf(last), lineOf(first));
+    // And the gauge says the attempt is over.
+    QCOMPARE(m_form->sGauge1->text(), u"100%"_s);
+}
+
+void TestForm13::keepAddressesWhole_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("joined"); // "|" marks a word joiner
+    QTest::newRow("host") << u"Не удалось найти сервер api-maps.yandex.ru: Host not found"_s
+                          << u"Не удалось найти сервер a|p|i|-|m|a|p|s|.|y|a|n|d|e|x|.|r|u|: Host not found"_s;
+    QTest::newRow("address") << u"Сервер http://a-b.kz/2.0/?x=1 отказал"_s
+                             << u"Сервер h|t|t|p|:|/|/|a|-|b|.|k|z|/|2|.|0|/|?|x|=|1 отказал"_s;
+    QTest::newRow("no address") << u"Сервер вернул ошибку 404 (Not Found)"_s
+                                << u"Сервер вернул ошибку 404 (Not Found)"_s;
+}
+
+void TestForm13::keepAddressesWhole()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, joined);
+    joined.replace(u'|', QChar(LocationLookup::WordJoiner));
+    QCOMPARE(LocationLookup::keepAddressesWhole(message), joined);
 }
 
 SDOBNICA_TEST_MAIN(TestForm13)

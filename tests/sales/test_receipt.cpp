@@ -603,22 +603,58 @@ private Q_SLOTS:
         QVERIFY(s.calls.contains("textOut 721 1049 [Копия] 11"));
     }
 
-    // A name cut at its cell on A4 is also printed in full under the table,
-    // numbered by its row, before the receipt's own lines.
-    void journalOnA4SpellsOutCutNames()
+    // A name too long for its cell on A4 is wrapped in it: its row takes as
+    // many lines as the name needs, the other cells stand on its first line,
+    // and everything under it moves down by the added lines.
+    void journalOnA4WrapsLongNames()
     {
         JournalReceipt r = sale();
         r.lines[1].name = kLongName;
         RecordingSurface s;
         Receipt::printJournal(s, r, kColumns, false, Receipt::PrintOptions{});
-        // Still cut at the cell in the table: 108 characters of 22 in 905.
-        QVERIFY(s.calls.contains("textRect 721 527 1626 643 at 721 527 [" + kLongName + "] 11"));
-        const int spelled = int(s.calls.indexOf("textOut 721 933 [2. " + kLongName + "] 11"));
-        QVERIFY2(spelled > 0, qPrintable(s.calls.join('\n')));
-        QCOMPARE(s.calls[spelled + 1], QStringLiteral("textOut 721 1049 [Товарный чек № К1-000042] 11"));
-        // Names that fit are not repeated.
-        QCOMPARE(s.calls.filter("Баурсак").size(), 1);
-        QCOMPARE(s.callsStartingWith("textOut 721 ").size(), 5);
+        // 22 pixels a character at size 11 in 905: 41 characters a line at most.
+        const QStringList name{"Торт «Три шоколада» с малиновым", "конфитюром, фисташковым кремом и",
+                               "карамельной крошкой ручной работы, 1,8 кг"};
+        for (const QString &part : name)
+            QVERIFY(part.size() * 22 <= 905);
+        QCOMPARE(name.join(' '), kLongName);
+        const QStringList rows = s.calls.filter(QRegularExpression("^textRect 721 \\d+ 1626 \\d+ at 721 "));
+        QCOMPARE(rows, (QStringList{"textRect 721 411 1626 527 at 721 411 [Баурсак] 11",
+                                    "textRect 721 527 1626 643 at 721 527 [" + name[0] + "] 11",
+                                    "textRect 721 643 1626 759 at 721 643 [" + name[1] + "] 11",
+                                    "textRect 721 759 1626 875 at 721 759 [" + name[2] + "] 11",
+                                    "textRect 721 875 1626 991 at 721 875 [Итог: ] 11"}));
+        // Price, quantity and cost on the name's first line, nothing beside the rest.
+        QVERIFY(s.calls.contains("textRect 1716 527 2414 643 at 1716 527 [75 тг.] 11"));
+        QCOMPARE(s.calls.filter(QRegularExpression("^textRect \\d+ (643|759) ")).size(), 2);
+        // Five lines of table: the rules end at 295 + 7 x 116, the footer half a line below.
+        QVERIFY(s.calls.contains("lineTo 1671 1107"));
+        QVERIFY2(s.calls.contains("textOut 721 1165 [Товарный чек № К1-000042] 11"), qPrintable(s.calls.join('\n')));
+        // Nothing is spelled out twice any more.
+        QCOMPARE(s.calls.filter("малиновым").size(), 1);
+    }
+
+    // A wrapped row is never split by a page break: it starts the next page.
+    void wrappedRowStaysOnOnePage()
+    {
+        ReceiptContent c = cart(0, false);
+        // 50 one-line rows leave lines 51 and 52 of the page: too few for a name of three.
+        for (int i = 1; i <= 50; ++i)
+            c.rows.append(ReceiptRow{QStringLiteral("Торт %1").arg(i), {"1 тг.", "1 шт.", "1 тг."}});
+        c.rows.append(ReceiptRow{kLongName.left(100), {"9 тг.", "1 шт.", "9 тг."}});
+        c.rows.append(ReceiptRow{QStringLiteral("Итог: "), {"----------", "----------", "9 тг."}});
+        RecordingSurface s;
+        Receipt::print(s, c, fixedNow);
+        QCOMPARE(s.callsStartingWith("newPage").size(), 1);
+        const qsizetype page = s.calls.indexOf("newPage");
+        const qsizetype cake =
+            s.calls.indexOf(QRegularExpression("^textRect 721 \\d+ 1626 \\d+ at 721 \\d+ \\[Торт «Три.*"));
+        QVERIFY(cake > page);
+        // On line 1 of the second page, whose rules end under its 3 + 1 lines.
+        QVERIFY2(s.calls[cake].startsWith("textRect 721 411 "), qPrintable(s.calls[cake]));
+        QVERIFY(s.calls.mid(page).contains("lineTo 1671 " + QString::number(295 + 6 * 116)));
+        // The first page's rules run to its full length, as before.
+        QVERIFY(s.calls.mid(0, page).contains("lineTo 1671 " + QString::number(295 + 53 * 116)));
     }
 
     // A footer that does not fit under the last row goes on a new page.
@@ -785,9 +821,38 @@ private Q_SLOTS:
                          "Кассир: Иванов Сергей", "Наличными: 500 тг., сдача 87,5 тг.", "Баурсак", "412,5 тг."})
             QVERIFY2(text.contains(expected), qPrintable(QString("%1 missing in:\n%2").arg(expected, text)));
         QCOMPARE(text.contains("Копия"), copy);
-        // In full: wrapped on the roll, spelled out under the table on A4.
+        // In full, wrapped: on the roll across the paper, on A4 in its own column.
         QVERIFY2(text.contains(kLongName), qPrintable(text));
-        QCOMPARE(text.contains("2. " + kLongName), !roll);
+        if (!roll) {
+            // The name column alone, read from the paper: every word of the
+            // name is there, in order, and none spills into the price column.
+            const Receipt::Layout l = layoutOn(printer.get(), Receipt::journalContent(r, kColumns));
+            PrinterSurface surface(printer.get());
+            surface.setFontName(Receipt::kFontName);
+            surface.setFontSize(11);
+            // The table's lines: captions, the cakes, the name as wrapped, the total.
+            const int tableLines =
+                3 + int(Receipt::wrapText(surface, kLongName, l.aCols[1] - l.aCols[0] - 2 * l.padX).size());
+            QVERIFY(tableLines > 4);
+            const double points = 72.0 / printer->resolution();
+            const auto column = [&](int left, int right) {
+                const int x = int((left + surface.physicalOffsetX()) * points);
+                const int w = int((right - left) * points);
+                const int y = int((l.TopMarg + surface.physicalOffsetY()) * points);
+                const int h = int(tableLines * l.TekstHeight * points);
+                return run("pdftotext",
+                           {"-enc", "UTF-8", "-r", "72", "-x", QString::number(x), "-y", QString::number(y), "-W",
+                            QString::number(w), "-H", QString::number(h), file, "-"})
+                    .simplified();
+            };
+            QCOMPARE(column(l.aCols[0], l.aCols[1]),
+                     QStringLiteral("Наименование Баурсак ") + kLongName + QStringLiteral(" Итог:"));
+            const QString prices = column(l.aCols[1], l.aCols[2]);
+            QVERIFY2(prices.startsWith("Цена 150 тг. 75 тг."), qPrintable(prices));
+            for (const QString &word : kLongName.split(' '))
+                QVERIFY2(!prices.contains(word), qPrintable(prices));
+            QVERIFY(!text.contains("2. " + kLongName));
+        }
 
         const QString info = run("pdfinfo", {file});
         const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(info);

@@ -400,6 +400,37 @@ private Q_SLOTS:
         Form6->exit->click();
         QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: Другая Анна "));
     }
+
+    // A record missing its surname or first name is listed by the part it
+    // has, with no blank before or after it, and that employee logs in.
+    void aNameMissingAPartHasNoStrayBlank_data()
+    {
+        QTest::addColumn<QVariant>("surname");
+        QTest::addColumn<QVariant>("firstName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no surname (null)") << QVariant() << QVariant("Пусто") << "Пусто";
+        QTest::newRow("no surname (empty)") << QVariant("") << QVariant("Пусто") << "Пусто";
+        QTest::newRow("no first name") << QVariant("Петрова") << QVariant() << "Петрова";
+        QTest::newRow("both") << QVariant("Петрова") << QVariant("Анна") << "Петрова Анна";
+    }
+    void aNameMissingAPartHasNoStrayBlank()
+    {
+        QFETCH(QVariant, surname);
+        QFETCH(QVariant, firstName);
+        QFETCH(QString, shown);
+        AppFixture app(signInWith({row(1, "Иванова", "Анна", "a"), row(2, "x", "x", "b")}, [&] {
+            RawSql::exec(Schema::kStaffFile, QStringLiteral("UPDATE Sotr SET Фамилия = ?, Имя = ? WHERE № = 2"),
+                         {surname, firstName});
+        }));
+        QVERIFY(app.started());
+        QCOMPARE(items(Form2->ComboBox1), (QStringList{"Иванова Анна", shown}));
+        app.script().clear();
+        logIn(1, QStringLiteral("b"));
+        QVERIFY2(app.script().prompts().isEmpty(), qPrintable(app.script().report()));
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form2->currentEmployeeKey(), qint64(2));
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: ") + shown + u' ');
+    }
 };
 
 SDOBNICA_TEST_MAIN(LoginTest)

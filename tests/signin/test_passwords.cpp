@@ -115,7 +115,8 @@ private Q_SLOTS:
             TestSupport::errorOf([&] { accepted = PasswordHash::verify(stored, QStringLiteral("Торт")); });
         if (refused) {
             QVERIFY2(error.contains(QStringLiteral("слишком много времени")), qPrintable(error));
-            QVERIFY2(error.contains(QStringLiteral("sdobnica-db set-password")), qPrintable(error));
+            // Where the administrator sets it anew, without a terminal.
+            QVERIFY2(error.contains(QStringLiteral("в окне «Персонал» (кнопка «Задать пароль»)")), qPrintable(error));
             QVERIFY(!PasswordHash::isHashed(stored));
         } else {
             QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -288,7 +289,63 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, administrator);
-        QCOMPARE(LoginCheck::isAdministrator(name), administrator);
+        // Nobody listed: the built-in names, whatever their record's number.
+        for (const qint64 key : {qint64(1), qint64(2), qint64(7), qint64(-1)})
+            QCOMPARE(LoginCheck::isAdministrator(name, key, {}), administrator);
+    }
+
+    void shownName_data()
+    {
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << "Иванов"
+                              << "Сергей"
+                              << "Иванов Сергей";
+        QTest::newRow("no surname") << ""
+                                    << "Пусто"
+                                    << "Пусто";
+        QTest::newRow("no first name") << "Иванов"
+                                       << ""
+                                       << "Иванов";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "";
+        // Blanks of the record itself stay: the gate compares names exactly.
+        QTest::newRow("blank kept") << "Dadad "
+                                    << "Dava"
+                                    << "Dadad  Dava";
+    }
+    void shownName()
+    {
+        QFETCH(QString, surname);
+        QFETCH(QString, firstName);
+        QFETCH(QString, shown);
+        QCOMPARE(LoginCheck::shownName(surname, firstName), shown);
+    }
+
+    void listedAdministrators_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("key");
+        QTest::addColumn<QList<qint64>>("listed");
+        QTest::addColumn<bool>("administrator");
+        const QList<qint64> three{3};
+        QTest::newRow("listed employee") << "Иванов Сергей" << qint64(3) << three << true;
+        QTest::newRow("built-in name, not listed") << "Ravozad Dozov" << qint64(1) << three << false;
+        QTest::newRow("other built-in name") << "Dadad Dava" << qint64(2) << three << false;
+        QTest::newRow("same name, other record") << "Иванов Сергей" << qint64(4) << three << false;
+        QTest::newRow("no selection") << "" << qint64(-1) << QList<qint64>{-1, 3} << false;
+        QTest::newRow("second of two") << "Ким Виктория" << qint64(5) << QList<qint64>{3, 5} << true;
+        QTest::newRow("built-in listed by number") << "Ravozad Dozov" << qint64(1) << QList<qint64>{1} << true;
+    }
+    void listedAdministrators()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, key);
+        QFETCH(QList<qint64>, listed);
+        QFETCH(bool, administrator);
+        QCOMPARE(LoginCheck::isAdministrator(name, key, listed), administrator);
     }
 };
 

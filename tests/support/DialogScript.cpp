@@ -112,6 +112,8 @@ QString kindName(Kind kind)
         return QStringLiteral("Payment");
     case Kind::SaveFile:
         return QStringLiteral("SaveFile");
+    case Kind::NewPassword:
+        return QStringLiteral("NewPassword");
     }
     return QStringLiteral("?");
 }

@@ -144,6 +144,7 @@ void createStaffDatabase(const QString &path, bool demo)
 {
     NewDatabase db(path);
     db.exec(Schema::kStaffDdl);
+    db.exec(Schema::kAdministratorsDdl);
     if (demo) {
         StatementGuard g{db.prepare(QStringLiteral(
             "INSERT INTO Sotr (Фамилия, Имя, Дата_рождения, Пол, Зарплата, Пароль, Фото) VALUES (?,?,?,?,?,?,?)"))};

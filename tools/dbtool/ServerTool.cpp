@@ -77,7 +77,15 @@ const TableShape &assortmentShape()
     return shape;
 }
 
-// The journal's two tables, added beside the first two on a server that has those.
+const TableShape &administratorsShape()
+{
+    static const TableShape shape{
+        Schema::kAdministratorsTable, {{Schema::kKey, QStringLiteral("integer")}}, {Schema::kAdministratorsDdl}};
+    return shape;
+}
+
+// The journal's two tables and the administrators, added beside the first two
+// on a server that has those.
 const QList<const TableShape *> &allShapes()
 {
     static const QList<TableShape> journal = [] {
@@ -91,7 +99,7 @@ const QList<const TableShape *> &allShapes()
         return shapes;
     }();
     static const QList<const TableShape *> all = [] {
-        QList<const TableShape *> list{&staffShape(), &assortmentShape()};
+        QList<const TableShape *> list{&staffShape(), &assortmentShape(), &administratorsShape()};
         for (const TableShape &shape : journal)
             list.append(&shape);
         return list;
@@ -215,6 +223,27 @@ QVariant dateOf(const QVariant &v, const QString &file, qint64 key, const QStrin
     return QVariant(*date);
 }
 
+// The café's own administrators go with their staff: left behind, the
+// server would fall back to the built-in names.
+void copyAdministrators(Connection &staff, Connection &server)
+{
+    if (staff.table(Schema::kAdministratorsTable).name.isEmpty())
+        return;
+    Statement read(staff, QStringLiteral("SELECT \"№\" FROM \"Администраторы\" ORDER BY \"№\""));
+    bool any = false;
+    while (read.step()) {
+        if (!any && serverColumns(server, Schema::kAdministratorsTable).isEmpty())
+            throw AppError(QStringLiteral("На сервере «%1» нет таблицы %2: сначала выполните sdobnica-db server-init.")
+                               .arg(server.fileName(), q(Schema::kAdministratorsTable)));
+        any = true;
+        Statement write(server,
+                        QStringLiteral("INSERT INTO \"Администраторы\" (\"№\") VALUES (?) ON CONFLICT DO NOTHING"));
+        write.bind(1, read.columnInt64(0));
+        while (write.step()) {
+        }
+    }
+}
+
 const QString kServer = QStringLiteral("server");
 
 CommandOption serverOption()
@@ -318,6 +347,7 @@ UploadCount serverUpload(const QString &connectionString, const QString &dir)
             ++count.employees;
         }
         restartKeys(*server);
+        copyAdministrators(staff, *server);
 
         Statement readProducts(assortment,
                                QStringLiteral("SELECT rowid, Наименование, Изготовитель, В_наличии, Дата_изготовления, "
