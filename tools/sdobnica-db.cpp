@@ -1,6 +1,8 @@
 // sdobnica-db: creates the database files the application works with.
 #include "Version.h"
 #include "data/AppError.h"
+#include "reports/ReportPrint.h"
+#include "resources/Fonts.h"
 #include "tools/dbtool/AdminTool.h"
 #include "tools/dbtool/CommandLine.h"
 #include "tools/dbtool/DbTool.h"
@@ -10,13 +12,16 @@
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -73,11 +78,37 @@ void printUsage(QTextStream &out)
     out.flush();
 }
 
+// Only a PDF needs Qt Gui (the charts need widgets); every other command runs
+// without a display, as on a server.
+bool wantsPdf(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0)
+            return true;
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    if (!wantsPdf(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+#ifndef Q_OS_WIN
+    // Drawn into a file: no window is shown, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    auto app = std::make_unique<QApplication>(argc, argv);
+    registerApplicationFonts();
+    DbTool::setReportPdfWriter(writeReportPdf);
+    return app;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const auto app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("sdobnica-db"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SDOBNICA_VERSION));
     QTextStream out(stdout);

@@ -142,6 +142,27 @@ private Q_SLOTS:
     }
 
     // The Z from the command line: closed once, written to CSV, chained.
+    // The PDF is drawn by the reports' printing code, which the tool links; its
+    // text is read back as a reader of the file would see it.
+    void pdfOfAPeriodOverEveryCounter()
+    {
+        recordDay();
+        const QString pdf = QDir(m_store.workDir()).filePath(QStringLiteral("период.pdf"));
+        const Run r = runTool({QStringLiteral("report"), m_store.workDir(), QStringLiteral("--from"),
+                               QStringLiteral("21.12.2026"), QStringLiteral("--to"), QStringLiteral("2026-12-21"),
+                               QStringLiteral("--all"), QStringLiteral("--pdf"), pdf});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("период.pdf")), qPrintable(r.out));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        QCOMPARE(text.exitCode(), 0);
+        const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        for (const QString &expected : {QStringLiteral("21.12.2026"), QStringLiteral("К1"), QStringLiteral("К2"),
+                                        QStringLiteral("3 на сумму 1449 тг.")})
+            QVERIFY2(page.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + page.left(600)));
+    }
+
     void zClosesTheShiftOnce()
     {
         recordDay();

@@ -30,8 +30,13 @@ const QString kCsv = QStringLiteral("csv");
 const QString kZ = QStringLiteral("z");
 const QString kCounted = QStringLiteral("counted");
 const QString kLeft = QStringLiteral("left");
-// A --pdf ФАЙЛ belongs beside --csv: the PDF is drawn with Qt Gui, which
-// this tool does not link, so it comes with the reports' printing code.
+const QString kPdf = QStringLiteral("pdf");
+
+ReportPdfWriter &pdfWriter()
+{
+    static ReportPdfWriter writer;
+    return writer;
+}
 
 struct Options
 {
@@ -43,6 +48,7 @@ struct Options
     QString counter; // empty with --all
     bool all = false;
     QString csv;
+    QString pdf;
     Money counted, left;
 };
 
@@ -102,6 +108,12 @@ int run(const Options &o, QTextStream &out, QTextStream &err)
             writeCsv(o.csv, reportCsv(f));
             out << QStringLiteral("Отчёт записан в файл «%1».\n").arg(QDir::toNativeSeparators(o.csv));
         }
+        if (!o.pdf.isEmpty()) {
+            QString error;
+            if (!pdfWriter()(f, o.pdf, &error))
+                throw AppError(error);
+            out << QStringLiteral("Отчёт записан в файл «%1».\n").arg(QDir::toNativeSeparators(o.pdf));
+        }
         return 0;
     } catch (const AppError &e) {
         out.flush();
@@ -112,14 +124,20 @@ int run(const Options &o, QTextStream &out, QTextStream &err)
 
 } // namespace
 
+void setReportPdfWriter(ReportPdfWriter writer)
+{
+    pdfWriter() = std::move(writer);
+}
+
 const CommandSpec &reportSpec()
 {
     static const CommandSpec spec{
         QStringLiteral("report"),
-        QStringLiteral("[DIR] [--server СТРОКА] (--shift N | --from ДАТА --to ДАТА) [--counter ИМЯ | --all] "
-                       "[--csv ФАЙЛ]\n       sdobnica-db report --z [DIR] [--server СТРОКА] [--counter ИМЯ] "
-                       "--counted СУММА --left СУММА [--csv ФАЙЛ]"),
-        QStringLiteral("отчёт по смене или за период из журнала продаж (текст и CSV); --z закрывает смену кассы "
+        QStringLiteral(
+            "[DIR] [--server СТРОКА] (--shift N | --from ДАТА --to ДАТА) [--counter ИМЯ | --all] "
+            "[--csv ФАЙЛ] [--pdf ФАЙЛ]\n       sdobnica-db report --z [DIR] [--server СТРОКА] [--counter ИМЯ] "
+            "--counted СУММА --left СУММА [--csv ФАЙЛ] [--pdf ФАЙЛ]"),
+        QStringLiteral("отчёт по смене или за период из журнала продаж (текст, CSV и PDF); --z закрывает смену кассы "
                        "Z-отчётом; ДАТА: 2026-12-21 или 21.12.2026, СУММА: 12500 или 12500,50"),
         {{{kServer},
           QStringLiteral("СТРОКА"),
@@ -136,6 +154,10 @@ const CommandSpec &reportSpec()
          {{kCsv},
           QStringLiteral("ФАЙЛ"),
           QStringLiteral("записать отчёт в CSV (UTF-8, поля через «;»); есть такой — он заменяется"),
+          QStringLiteral("файл отчёта")},
+         {{kPdf},
+          QStringLiteral("ФАЙЛ"),
+          QStringLiteral("записать отчёт в PDF (лист A4 с диаграммами); есть такой — он заменяется"),
           QStringLiteral("файл отчёта")},
          {{kZ}, {}, QStringLiteral("закрыть открытую смену кассы Z-отчётом"), {}},
          {{kCounted},
@@ -165,6 +187,11 @@ int reportCommand(const QStringList &args, QTextStream &out, QTextStream &err)
     o.csv = line.value(kCsv);
     if (line.isSet(kCsv) && o.csv.isEmpty())
         return line.usageError(err, QStringLiteral("Укажите файл отчёта: --csv ФАЙЛ."));
+    o.pdf = line.value(kPdf);
+    if (line.isSet(kPdf) && o.pdf.isEmpty())
+        return line.usageError(err, QStringLiteral("Укажите файл отчёта: --pdf ФАЙЛ."));
+    if (line.isSet(kPdf) && !pdfWriter())
+        return line.usageError(err, QStringLiteral("Эта сборка sdobnica-db не умеет записывать PDF."));
     if (line.isSet(kCounter)) {
         o.counter = line.value(kCounter).trimmed();
         if (o.counter.isEmpty())
