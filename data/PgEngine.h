@@ -55,12 +55,20 @@ public:
     // How long the server may take over one statement (15 s); the tests
     // shorten it for sessions opened afterwards (0 restores it).
     static void setStatementTimeoutMs(int ms);
+    // The client's limit for one answer of the server: the statement's limit
+    // plus a margin (20 s).
+    static int replyLimitMs();
+    // The server's process of the current session (0 without one): a commit
+    // whose answer was lost is known only once that process has ended.
+    int sessionProcess() const;
 
     // Used by the statements.
     pg_conn *session();                         // before a statement: reconnects a lost session first
     pg_conn *current() const { return m_conn; } // while a statement runs
     void setChanges(int n) { m_changes = n; }
-    [[noreturn]] void failConnection(bool timedOut);
+    // mayHaveWritten: what was sent may have been done (a change outside a
+    // transaction, a commit): OutcomeUnknown instead of "nothing written".
+    [[noreturn]] void failConnection(bool timedOut, bool mayHaveWritten = false);
     [[noreturn]] void failResult(const struct pg_result *result);
     // Waits for the session's socket through the installed Waiter; false on timeout.
     bool waitSocket(bool forWrite, int timeoutMs);

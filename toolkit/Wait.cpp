@@ -49,6 +49,23 @@ public:
         QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&wait] { wait.finish(); });
         return wait.run(std::chrono::milliseconds(qMax(0, timeoutMs - kQuietWaitMs)));
     }
+
+    bool waitFlag(const std::atomic<bool> &done, int timeoutMs) override
+    {
+        if (!onMainThread())
+            return pollFlag(done, timeoutMs);
+        if (done.load())
+            return true;
+        Wait wait;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, &look, [&] {
+            if (done.load())
+                wait.finish();
+        });
+        look.start();
+        return wait.run(std::chrono::milliseconds(qMax(0, timeoutMs))) || done.load();
+    }
 };
 
 } // namespace

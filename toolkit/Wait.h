@@ -27,7 +27,8 @@ public:
 
     // The database server's waiter: on the main thread a short blocking poll
     // (a reply that streams in needs no event loop between its packets), then
-    // a Wait on the socket; on any other thread the blocking poll.
+    // a Wait on the socket; on any other thread the blocking poll. A flag set
+    // by a worker thread is looked at every few milliseconds from a Wait.
     static Waiter &serverWaiter();
     // Makes serverWaiter() the one data/ uses (the application at start-up).
     static void installServerWaiter();
