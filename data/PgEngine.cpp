@@ -5,6 +5,7 @@
 #include "data/DateText.h"
 #include "data/EngineErrors.h"
 #include "data/Money.h"
+#include "data/Quote.h"
 #include "data/ServerSettings.h"
 #include "data/StatementText.h"
 #include "data/Waiter.h"
@@ -52,8 +53,11 @@ constexpr int kSilentProbeMs = 1500;
 constexpr int kStuckStepMs = 1000;
 // More messages than any real log-in sends: a server flooding the client.
 constexpr int kFloodMessages = 2000;
+// A log-in reads its answers in a handful of steps; hundreds mean a stream.
+constexpr int kFloodPolls = 300;
 
 int g_statementTimeoutMs = kStatementTimeoutMs;
+int g_connectTimeoutMs = kConnectTimeoutMs;
 std::atomic<bool> g_silent{false};
 // Idle sessions kept per server for the next dataset to open.
 constexpr int kPoolSize = 6;
@@ -231,7 +235,9 @@ struct ConnectAttempt
     bool abandoned = false;
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};
-    std::atomic<int> messages{0};
+    std::atomic<int> notices{0};
+    std::atomic<int> polls{0};
+    bool flooded() const { return notices.load() > kFloodMessages || polls.load() > kFloodPolls; }
     std::atomic<qint64> stepSince{-1}; // inside PQconnectPoll while the server awaits our proof, since
 };
 
@@ -252,12 +258,12 @@ void runConnect(const std::shared_ptr<ConnectAttempt> &a, const QByteArray &conn
         // The server's notices ("table does not exist, skipping") are for a
         // console; here they are only counted, to see a flood.
         PQsetNoticeProcessor(
-            c, [](void *arg, const char *) { ++static_cast<ConnectAttempt *>(arg)->messages; }, a.get());
+            c, [](void *arg, const char *) { ++static_cast<ConnectAttempt *>(arg)->notices; }, a.get());
         PostgresPollingStatusType st = PGRES_POLLING_WRITING;
         while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
             if (a->stop.load() || deadline.hasExpired() ||
                 !Waiter::pollSocket(PQsocket(c), st == PGRES_POLLING_WRITING, remainingMs(deadline))) {
-                failure = a->messages.load() > kFloodMessages ? flood() : silent();
+                failure = a->flooded() ? flood() : silent();
                 break;
             }
             const bool proving = PQstatus(c) == CONNECTION_AWAITING_RESPONSE;
@@ -265,7 +271,7 @@ void runConnect(const std::shared_ptr<ConnectAttempt> &a, const QByteArray &conn
                 a->stepSince.store(steadyMs());
             st = PQconnectPoll(c);
             a->stepSince.store(-1);
-            ++a->messages;
+            ++a->polls;
         }
         if (st == PGRES_POLLING_FAILED)
             failure = withoutRepeats(errorText(c));
@@ -277,11 +283,11 @@ void runConnect(const std::shared_ptr<ConnectAttempt> &a, const QByteArray &conn
                 if (a->stop.load() || deadline.hasExpired() ||
                     !Waiter::pollSocket(PQsocket(c), false, remainingMs(deadline))) {
                     ok = false;
-                    failure = a->messages.load() > kFloodMessages ? flood() : silent();
+                    failure = a->flooded() ? flood() : silent();
                 } else if (!PQconsumeInput(c)) {
                     ok = false;
                 }
-                ++a->messages;
+                ++a->polls;
             }
             while (PGresult *r = ok ? PQgetResult(c) : nullptr) {
                 if (PQresultStatus(r) != PGRES_COMMAND_OK)
@@ -447,6 +453,7 @@ public:
                 if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
                     const char *n = PQcmdTuples(r);
                     m_engine.setChanges(n && *n ? atoi(n) : 0);
+                    m_engine.setLastCommand(PQcmdStatus(r));
                 }
                 if (PQntuples(r) > 0) {
                     m_row = r;
@@ -468,7 +475,7 @@ public:
                     PGresult *r;
                     ~Guard() { PQclear(r); }
                 } guard{r};
-                m_engine.failResult(r);
+                m_engine.failResult(r, mayHaveWritten());
             }
             }
         }
@@ -810,6 +817,11 @@ void PgEngine::setStatementTimeoutMs(int ms)
     g_statementTimeoutMs = ms > 0 ? ms : kStatementTimeoutMs;
 }
 
+void PgEngine::setConnectTimeoutMs(int ms)
+{
+    g_connectTimeoutMs = ms > 0 ? ms : kConnectTimeoutMs;
+}
+
 int PgEngine::replyLimitMs()
 {
     return g_statementTimeoutMs + kReplyMarginMs;
@@ -834,7 +846,7 @@ void PgEngine::connect()
     static const bool kept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
     Q_UNUSED(kept);
     // A server that just gave up on us gets a short try, not a second full wait.
-    const int limit = g_silent.load() ? kSilentProbeMs : kConnectTimeoutMs;
+    const int limit = g_silent.load() ? qMin(kSilentProbeMs, g_connectTimeoutMs) : g_connectTimeoutMs;
     auto attempt = std::make_shared<ConnectAttempt>();
     std::thread(runConnect, attempt, m_connectionString.toUtf8(), setup, limit).detach();
     // A little beyond the attempt's own limit, so that its own reason comes first.
@@ -849,7 +861,7 @@ void PgEngine::connect()
         if (since >= 0 && steadyMs() - since >= kStuckStepMs)
             throw unreachable(QStringLiteral("сервер потребовал проверку пароля со слишком большим числом "
                                              "повторений (SCRAM), которая заняла бы минуты; вход прерван"));
-        if (attempt->messages.load() > kFloodMessages)
+        if (attempt->flooded())
             throw unreachable(QStringLiteral("сервер присылает служебные сообщения без конца и не завершает вход"));
         throw unreachable(QStringLiteral("сервер не ответил за %1 с").arg((limit + 999) / 1000));
     }
@@ -900,11 +912,25 @@ void PgEngine::failConnection(bool timedOut, bool mayHaveWritten)
     throw EngineErrors::error(timedOut ? Failure::Timeout : Failure::ConnectionLost, m_description);
 }
 
-void PgEngine::failResult(const pg_result *result)
+void PgEngine::failResult(const pg_result *result, bool mayHaveWritten)
 {
     if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
-        failConnection(false);
+        failConnection(false, mayHaveWritten);
     const QString state = field(result, PG_DIAG_SQLSTATE);
+    if (state.isEmpty()) {
+        // No code: libpq's own complaint about what came (a message no
+        // server sends, a length that does not add up). Nothing more said on
+        // that session can be trusted.
+        const QString detail = Quote::guillemets(withoutRepeats(QString::fromUtf8(PQresultErrorMessage(result))));
+        dropSession();
+        const QString sentence =
+            QStringLiteral("Сервер базы данных «%1» ответил не по протоколу PostgreSQL, связь с ним прервана")
+                .arg(m_description);
+        if (mayHaveWritten)
+            throw OutcomeUnknown(sentence + QStringLiteral(", и неизвестно, выполнена ли операция. Подробности: ") +
+                                 detail);
+        throw AppError(sentence + QStringLiteral(": операция не выполнена. Подробности: ") + detail);
+    }
     const QString primary = field(result, PG_DIAG_MESSAGE_PRIMARY);
     EngineErrors::Details d;
     d.table = field(result, PG_DIAG_TABLE_NAME);
@@ -1001,12 +1027,19 @@ void PgEngine::begin()
 void PgEngine::commit()
 {
     try {
+        m_lastCommand.clear();
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         m_inTransaction = false;
         throw;
     }
     m_inTransaction = false;
+    // A transaction that failed on the way ends in a ROLLBACK whatever the
+    // client asked: only the server's own word "COMMIT" means it is written.
+    if (m_lastCommand != "COMMIT")
+        throw AppError(QStringLiteral("Сервер базы данных «%1» не подтвердил запись (ответил %2): ничего не "
+                                      "записано.")
+                           .arg(m_description, Quote::guillemets(QString::fromUtf8(m_lastCommand))));
 }
 
 void PgEngine::rollback() noexcept

@@ -1,0 +1,167 @@
+#include "TestSupport.h"
+
+#include "data/AppError.h"
+#include "data/PgEngine.h"
+#include "tools/dbtool/ServerTool.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using TestSupport::errorOf;
+
+// The misbehaving stand-in server (tests/support/pg_standin.cpp) on a Unix
+// socket in a folder of its own, killed at the end.
+class Standin
+{
+public:
+    explicit Standin(const QString &mode)
+    {
+        m_process.setProgram(QStringLiteral(SDOBNICA_PG_STANDIN));
+        m_process.setArguments({m_dir.path(), QStringLiteral("5999"), mode});
+        m_process.start();
+        if (!m_process.waitForReadyRead(10000))
+            qFatal("the stand-in server did not start: %s", qPrintable(m_process.errorString()));
+    }
+    ~Standin()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    Standin(const Standin &) = delete;
+    Standin &operator=(const Standin &) = delete;
+
+    // Without a password: the tests that need one give it by PGPASSWORD or here.
+    QString connectionString() const
+    {
+        return QStringLiteral("host=%1 port=5999 user=standin dbname=standin sslmode=disable").arg(m_dir.path());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+QString toolPath()
+{
+    QString dir = TestSupport::buildDir();
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
+    return QDir(dir).filePath(QStringLiteral("sdobnica-db"));
+}
+
+} // namespace
+
+// A server that logs in and then misbehaves: every wait of the client ends at
+// its limit with a message that says what happened, and what the server sends
+// never reaches a message whole.
+class TestServerLimits : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QTest::failOnWarning(TestSupport::anyWarning()); }
+    void cleanup()
+    {
+        PgEngine::setConnectTimeoutMs(0);
+        PgEngine::setStatementTimeoutMs(0);
+    }
+
+    void startUpIsCutAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("silent after the log-in") << "silent-after-auth"
+                                                 << "сервер не ответил за 2 с";
+        QTest::newRow("silent to the session's settings") << "silent-after-ready"
+                                                          << "сервер не ответил за 2 с";
+        QTest::newRow("notices without end") << "notices"
+                                             << "служебные сообщения без конца";
+        QTest::newRow("parameters without end") << "parameters"
+                                                << "служебные сообщения без конца";
+        QTest::newRow("SCRAM over 2^31-1 iterations") << "scram"
+                                                      << "слишком большим числом повторений (SCRAM)";
+    }
+    void startUpIsCutAtItsLimit()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, reason);
+        Standin server(mode);
+        PgEngine::setConnectTimeoutMs(1500);
+        const QString err =
+            errorOf([&] { PgEngine engine(server.connectionString() + QStringLiteral(" password=secret")); });
+        QVERIFY2(err.startsWith(QStringLiteral("Не удалось подключиться к серверу базы данных «")), qPrintable(err));
+        QVERIFY2(err.contains(reason), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("secret")), qPrintable(err));
+    }
+
+    // The tool as a cashier's administrator runs it, with its own limits: it
+    // ends with its message instead of hanging.
+    void toolEndsWithItsMessage_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("silent") << "silent-after-ready"
+                                << "сервер не ответил за 10 с";
+        QTest::newRow("SCRAM") << "scram"
+                               << "(SCRAM)";
+    }
+    void toolEndsWithItsMessage()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, reason);
+        Standin server(mode);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("secret"));
+        tool.setProcessEnvironment(env);
+        tool.start(toolPath(), {QStringLiteral("server-init"), QStringLiteral("--server"), server.connectionString()});
+        // A generous safety kill only: the tool's own limit is 10 s.
+        if (!tool.waitForFinished(120000)) {
+            tool.kill();
+            tool.waitForFinished();
+            QFAIL("sdobnica-db still waited on the stand-in server after two minutes");
+        }
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(err.contains(QStringLiteral("Не удалось подключиться к серверу базы данных")), qPrintable(err));
+        QVERIFY2(err.contains(reason), qPrintable(err));
+    }
+
+    // server-init against a server that answers what no server answers.
+    void serverInitDoesNotTrustAHostileServer_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("names of 300 kB") << "long-names"
+                                         << "уже есть, но с другими полями";
+        QTest::newRow("a message no server sends") << "violation"
+                                                   << "ответил не по протоколу PostgreSQL";
+        QTest::newRow("the commit answered as a rollback") << "commit-rollback"
+                                                           << "не подтвердил запись";
+    }
+    void serverInitDoesNotTrustAHostileServer()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, said);
+        Standin server(mode);
+        PgEngine::setConnectTimeoutMs(5000);
+        std::optional<DbTool::ServerInit> result;
+        const QString err = errorOf([&] {
+            result = DbTool::serverInit(server.connectionString() + QStringLiteral(" password=secret"), false);
+        });
+        QVERIFY2(!result, "reported as done");
+        QVERIFY2(err.contains(said), qPrintable(err));
+        // The server's names are cut as any outside text, so the message stays readable.
+        QVERIFY2(err.size() < 2000, qPrintable(err.left(300)));
+        QVERIFY2(err.count(u'"') < 100, qPrintable(err.left(300)));
+    }
+};
+
+SDOBNICA_CORE_TEST_MAIN(TestServerLimits)
+
+#include "test_serverlimits.moc"
