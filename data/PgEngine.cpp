@@ -644,7 +644,9 @@ private:
     // inside a transaction is undone with the session.
     bool mayHaveWritten() const
     {
-        if (m_readOnly || m_describing)
+        static const QRegularExpression inert(QStringLiteral("^\\s*(begin|start|rollback|abort|set|show)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (m_readOnly || m_describing || inert.match(QString::fromUtf8(m_sql)).hasMatch())
             return false;
         static const QRegularExpression commit(QStringLiteral("^\\s*(commit|end)\\b"),
                                                QRegularExpression::CaseInsensitiveOption);

@@ -3,12 +3,14 @@
 #include "TestSupport.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/Money.h"
 #include "data/PgEngine.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
 #include "data/Waiter.h"
+#include "sales/Journal.h"
 #include "toolkit/Wait.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ServerTool.h"
@@ -22,6 +24,9 @@
 #include <QWidget>
 
 #include <libpq-fe.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -80,6 +85,101 @@ public:
 private:
     PGconn *m_conn;
 };
+
+// Every process of the test server stopped (SIGSTOP) as a hung machine
+// would be, and let go again; always let go at the end.
+class ServerPause
+{
+public:
+    explicit ServerPause(OtherSession &any)
+    {
+        const qint64 backend = any.value("SELECT pg_backend_pid()").toLongLong();
+        const qint64 postmaster = parentOf(backend);
+        QVERIFY(postmaster > 1);
+        m_pids << postmaster;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && parentOf(pid) == postmaster)
+                m_pids << pid;
+        }
+    }
+    ~ServerPause() { resume(); }
+    ServerPause(const ServerPause &) = delete;
+    ServerPause &operator=(const ServerPause &) = delete;
+
+    void pause()
+    {
+        for (qint64 pid : std::as_const(m_pids))
+            ::kill(pid_t(pid), SIGSTOP);
+        m_paused = true;
+    }
+    void resume()
+    {
+        if (!m_paused)
+            return;
+        for (qint64 pid : std::as_const(m_pids))
+            ::kill(pid_t(pid), SIGCONT);
+        m_paused = false;
+    }
+    bool isPaused() const { return m_paused; }
+
+private:
+    static qint64 parentOf(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return rest.size() > 1 ? rest[1].toLongLong() : -1;
+    }
+
+    QList<qint64> m_pids;
+    bool m_paused = false;
+};
+
+// The server's waiter, counting what the main loop did meanwhile: a timer's
+// ticks, and the waits for a worker (a log-in, a look-up's pause), at the
+// first of which something may be done.
+class CountingWaiter final : public Waiter
+{
+public:
+    std::function<void(int)> onFlagWait;
+    int flagWaits = 0;
+
+    bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) override
+    {
+        return Wait::serverWaiter().waitSocket(socket, forWrite, timeoutMs);
+    }
+    bool waitFlag(const std::atomic<bool> &done, int timeoutMs) override
+    {
+        ++flagWaits;
+        if (onFlagWait)
+            onFlagWait(flagWaits);
+        return Wait::serverWaiter().waitFlag(done, timeoutMs);
+    }
+};
+
+SaleDraft oneLine(qint64 cashier, qint64 priceTenge)
+{
+    SaleDraft d;
+    ReceiptLine l;
+    l.line = 1;
+    l.name = QStringLiteral("Эклер");
+    l.maker = QStringLiteral("Сдобница");
+    l.price = Money::fromCents(priceTenge * 100);
+    l.quantity = QStringLiteral("1");
+    l.cost = l.price;
+    d.lines << l;
+    d.total = l.cost;
+    d.payment = Payment::Card;
+    d.received = l.cost;
+    d.cashier = cashier;
+    d.cashierName = QStringLiteral("Кассир %1").arg(cashier);
+    return d;
+}
 
 } // namespace
 
@@ -494,6 +594,133 @@ private Q_SLOTS:
         staff.post();
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Зарплата\" FROM \"Sotr\" WHERE \"№\" = 1")).toString(),
                  QStringLiteral("1"));
+    }
+
+    // A commission credited while every process of the server is stopped:
+    // the program gives up at its limit with the windows painted, and does
+    // not claim that nothing was written, since the server may do it when it
+    // goes on (it did, in the field).
+    void pausedServerDuringACredit()
+    {
+        DbTool::serverInit(cs(), true);
+        PgEngine::setStatementTimeoutMs(300);
+        ServerSettings::setOverride(cs() + QStringLiteral(" connect_timeout=11"));
+        {
+            // A session in the pool, as a running counter has.
+            Dataset warm(Schema::kStaffConnection, Schema::kStaffQuery);
+            warm.open();
+        }
+        OtherSession other(cs());
+        ServerPause pause(other);
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(20);
+        pause.pause();
+        const QString err = errorOf([] { credit(1, 5, QStringLiteral("125")); });
+        tick.stop();
+        pause.resume();
+        QVERIFY2(err.contains(QStringLiteral("неизвестно, выполнена ли операция")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("ничего не записано")), qPrintable(err));
+        QVERIFY2(ticks > 10, "the main loop turned while the program waited");
+    }
+
+    // A sale whose commit the server holds, then stops altogether: the
+    // cashier is told what really happened, found by the receipt's Ид once the
+    // server goes on, and the sale is never recorded twice.
+    void pausedServerDuringASale_data()
+    {
+        QTest::addColumn<bool>("refused");    // the server refuses the commit when it goes on
+        QTest::addColumn<int>("resumeAt");    // at which wait for a worker the server goes on
+        QTest::addColumn<QString>("outcome"); // recorded, not recorded, unknown
+        QTest::newRow("written after all") << false << 1 << "recorded";
+        QTest::newRow("refused after all") << true << 1 << "not recorded";
+        QTest::newRow("still stopped at the limit") << false << 1000 << "unknown";
+    }
+    void pausedServerDuringASale()
+    {
+        QFETCH(bool, refused);
+        QFETCH(int, resumeAt);
+        QFETCH(QString, outcome);
+        DbTool::serverInit(cs(), true);
+        m_server.exec(QStringLiteral("DELETE FROM \"Строки_продаж\""));
+        m_server.exec(QStringLiteral("DELETE FROM \"Продажи\""));
+        // The commit takes a while on the server, and its end cannot be
+        // cancelled: the moment to stop the server is seen from outside.
+        m_server.exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION held_commit() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN FOR i IN 1..5 LOOP BEGIN PERFORM pg_sleep(0.25); EXCEPTION WHEN query_canceled THEN "
+                           "NULL; END; END LOOP; "
+                           "IF %1 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NULL; END $$")
+                .arg(refused ? QStringLiteral("true") : QStringLiteral("false")));
+        m_server.exec(QStringLiteral("DROP TRIGGER IF EXISTS held ON \"Продажи\""));
+        m_server.exec(QStringLiteral("CREATE CONSTRAINT TRIGGER held AFTER INSERT ON \"Продажи\" DEFERRABLE INITIALLY "
+                                     "DEFERRED FOR EACH ROW EXECUTE FUNCTION held_commit()"));
+        const auto dropTrigger =
+            qScopeGuard([this] { m_server.exec(QStringLiteral("DROP TRIGGER IF EXISTS held ON \"Продажи\"")); });
+        PgEngine::setStatementTimeoutMs(3000);
+        const QString salary =
+            m_server.scalar(QStringLiteral("SELECT \"Зарплата\"::text FROM \"Sotr\" WHERE \"№\" = 3")).toString();
+
+        SalesJournal journal(std::make_unique<Connection>(std::make_unique<PgEngine>(cs())), QStringLiteral("К7"));
+        OtherSession other(cs());
+        ServerPause pause(other);
+        CountingWaiter waiter;
+        Waiter::install(&waiter);
+        const auto restore = qScopeGuard([] { Wait::installServerWaiter(); });
+        waiter.onFlagWait = [&](int n) {
+            if (n >= resumeAt && pause.isPaused())
+                pause.resume();
+        };
+        int ticks = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!pause.isPaused() && waiter.flagWaits == 0 &&
+                other.value("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'sdobnica' AND "
+                            "wait_event = 'PgSleep'") != QLatin1String("0"))
+                pause.pause();
+        });
+        watch.start(20);
+
+        std::optional<JournalReceipt> recorded;
+        const SaleDraft sale = oneLine(3, 450);
+        const QString err = errorOf([&] { recorded = journal.recordSale(sale); });
+        watch.stop();
+        QVERIFY2(ticks > 10, "the main loop turned while the program waited");
+        pause.resume();
+        const auto documents = [this] {
+            return m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Продажи\" WHERE \"Касса\" = 'К7'")).toInt();
+        };
+        const auto salaryNow = [this] {
+            return m_server.scalar(QStringLiteral("SELECT \"Зарплата\"::text FROM \"Sotr\" WHERE \"№\" = 3"))
+                .toString();
+        };
+        if (outcome == QLatin1String("recorded")) {
+            QVERIFY2(recorded, qPrintable(err));
+            QVERIFY(recorded->confirmedLate);
+            QCOMPARE(documents(), 1);
+            QVERIFY(salaryNow() != salary);
+        } else if (outcome == QLatin1String("not recorded")) {
+            QVERIFY(!recorded);
+            QVERIFY2(err.contains(QStringLiteral("сервер ответил, что документ не записан")), qPrintable(err));
+            QCOMPARE(documents(), 0);
+            QCOMPARE(salaryNow(), salary);
+            QVERIFY(!journal.hasUnconfirmed());
+        } else {
+            QVERIFY(!recorded);
+            QVERIFY2(err.contains(QStringLiteral("пока неизвестно, записан ли документ")), qPrintable(err));
+            QVERIFY(journal.hasUnconfirmed());
+            // Once the server answers, the same sale is looked up, not made again.
+            waiter.onFlagWait = nullptr;
+            const JournalReceipt again = journal.recordSale(sale);
+            QVERIFY(again.confirmedLate);
+            QVERIFY(!journal.hasUnconfirmed());
+            QCOMPARE(documents(), 1);
+            const JournalReceipt next = journal.recordSale(sale);
+            QVERIFY(!next.confirmedLate);
+            QCOMPARE(next.number, again.number + 1);
+        }
     }
 
     void stuckStatementTimesOut()
