@@ -2,10 +2,13 @@
 
 #include "data/AppError.h"
 #include "data/PgEngine.h"
+#include "data/ServerSettings.h"
 #include "tools/dbtool/ServerTool.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,6 +122,14 @@ private Q_SLOTS:
         env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("secret"));
         tool.setProcessEnvironment(env);
         tool.start(toolPath(), {QStringLiteral("server-init"), QStringLiteral("--server"), server.connectionString()});
+        QVERIFY(tool.waitForStarted());
+        // While it waits, ps shows no connection string: it may hold a secret.
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(tool.processId()));
+        const auto shown = [&cmdline] {
+            cmdline.close();
+            return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown().contains("server-init") && !shown().contains("port=5999"), 9000);
         // A generous safety kill only: the tool's own limit is 10 s.
         if (!tool.waitForFinished(120000)) {
             tool.kill();
@@ -130,6 +141,43 @@ private Q_SLOTS:
         QCOMPARE(tool.exitCode(), 1);
         QVERIFY2(err.contains(QStringLiteral("Не удалось подключиться к серверу базы данных")), qPrintable(err));
         QVERIFY2(err.contains(reason), qPrintable(err));
+    }
+
+    // A secret anywhere libpq would read one is refused and never repeated,
+    // in a dbname that is itself a connection string too.
+    void secretsAreFoundWhereLibpqFindsThem_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("described");
+        QTest::newRow("password") << "host=db password=geheim dbname=s" << true << "";
+        QTest::newRow("password inside dbname") << "dbname='host=db password=geheim'" << true << "";
+        QTest::newRow("URI inside dbname") << "dbname='postgresql://u:geheim@db/s'" << true << "";
+        QTest::newRow("key's password") << "host=db dbname=s sslpassword=geheim" << true << "";
+        QTest::newRow("URI with password") << "postgresql://u:geheim@db/s" << true << "";
+        QTest::newRow("dbname as a connection string")
+            << "dbname='host=db dbname=sdobnica'" << false << "db, база sdobnica";
+        QTest::newRow("plain") << "host=db dbname=sdobnica user=counter" << false << "db, база sdobnica";
+    }
+    void secretsAreFoundWhereLibpqFindsThem()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        QFETCH(QString, described);
+        ServerSettings::setOverride(text);
+        const auto restore = qScopeGuard([] { ServerSettings::setOverride(std::nullopt); });
+        QString value;
+        const QString err = errorOf([&] { value = ServerSettings::connectionString(); });
+        QVERIFY2(!ServerSettings::masked(text).contains(QStringLiteral("geheim")),
+                 qPrintable(ServerSettings::masked(text)));
+        if (refused) {
+            QVERIFY2(err.contains(QStringLiteral("содержит пароль")), qPrintable(err));
+            QVERIFY2(!err.contains(QStringLiteral("geheim")), qPrintable(err));
+            return;
+        }
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(value, text);
+        QCOMPARE(ServerSettings::describe(text), described);
     }
 
     // server-init against a server that answers what no server answers.
