@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ public:
         m_process.start();
         if (!m_process.waitForReadyRead(10000))
             qFatal("the stand-in server did not start: %s", qPrintable(m_process.errorString()));
+        m_process.readAllStandardOutput(); // "ready"
     }
     ~Standin()
     {
@@ -36,6 +38,17 @@ public:
     }
     Standin(const Standin &) = delete;
     Standin &operator=(const Standin &) = delete;
+
+    // Until the stand-in has been reached by a client.
+    bool waitForClient()
+    {
+        while (!m_process.readAllStandardOutput().contains("connected"))
+            if (!m_process.waitForReadyRead(30000))
+                return false;
+        return true;
+    }
+
+    QString folder() const { return m_dir.path(); }
 
     // Without a password: the tests that need one give it by PGPASSWORD or here.
     QString connectionString() const
@@ -48,12 +61,17 @@ private:
     QProcess m_process;
 };
 
-QString toolPath()
+QString programPath(const QString &name)
 {
     QString dir = TestSupport::buildDir();
     if (dir.isEmpty())
         dir = QCoreApplication::applicationDirPath() + QStringLiteral("/../..");
-    return QDir(dir).filePath(QStringLiteral("sdobnica-db"));
+    return QDir(dir).filePath(name);
+}
+
+QString toolPath()
+{
+    return programPath(QStringLiteral("sdobnica-db"));
 }
 
 } // namespace
@@ -141,6 +159,49 @@ private Q_SLOTS:
         QCOMPARE(tool.exitCode(), 1);
         QVERIFY2(err.contains(QStringLiteral("Не удалось подключиться к серверу базы данных")), qPrintable(err));
         QVERIFY2(err.contains(reason), qPrintable(err));
+    }
+
+    // The program itself, started on a server that keeps it waiting: SIGTERM
+    // ends it during the wait, and the music file it wrote at start goes
+    // with it. Ignored, the program would reach its error box and wait there
+    // for a click that never comes.
+    void sigtermEndsAStartThatWaits_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("silent") << "silent-after-ready";
+        QTest::newRow("SCRAM") << "scram";
+        QTest::newRow("notices") << "notices";
+    }
+    void sigtermEndsAStartThatWaits()
+    {
+        QFETCH(QString, mode);
+        Standin server(mode);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("config/Sdobnica")));
+        {
+            QSettings ini(home.filePath(QStringLiteral("config/Sdobnica/sdobnica.ini")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("database/server"), server.connectionString());
+        }
+        QTemporaryDir work;
+        QProcess program;
+        program.setWorkingDirectory(work.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("secret"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(programPath(QStringLiteral("sdobnica")));
+        QVERIFY(program.waitForStarted());
+        QVERIFY(server.waitForClient());
+        program.terminate();
+        if (!program.waitForFinished(60000)) { // a generous safety kill only
+            program.kill();
+            program.waitForFinished();
+            QFAIL("SIGTERM did not end the program while it waited on the server");
+        }
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(!QFile::exists(QDir(work.path()).filePath(QStringLiteral("Music.mp3"))), "Music.mp3 left behind");
     }
 
     // A secret anywhere libpq would read one is refused and never repeated,

@@ -1,6 +1,7 @@
 // A stand-in PostgreSQL server that misbehaves on purpose, for the tests of
 // the client's limits. It listens on <folder>/.s.PGSQL.<port> (a Unix socket,
-// as libpq's host=<folder> port=<port> finds it), prints "ready" once it does,
+// as libpq's host=<folder> port=<port> finds it), prints "ready" once it does
+// and "connected" for every client,
 // and serves every connection in the manner named:
 //   silent-after-auth   logs in (trust) and says nothing more
 //   silent-after-ready  logs in, says it is ready, and never answers a query
@@ -272,6 +273,9 @@ int main(int argc, char **argv)
                 continue;
             return 1;
         }
+        // Said for every client, so that a test knows it is being waited on.
+        std::printf("connected\n");
+        std::fflush(stdout);
         std::thread(serve, fd).detach();
     }
 }
