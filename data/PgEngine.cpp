@@ -847,6 +847,8 @@ void PgEngine::connect()
     // it at exit.
     static const bool kept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
     Q_UNUSED(kept);
+    if (Waiter::current().isEnding())
+        throw unreachable(QStringLiteral("программа завершается"));
     // A server that just gave up on us gets a short try, not a second full wait.
     const int limit = g_silent.load() ? qMin(kSilentProbeMs, g_connectTimeoutMs) : g_connectTimeoutMs;
     auto attempt = std::make_shared<ConnectAttempt>();

@@ -22,6 +22,9 @@ public:
     // Until done is set (by another thread) or timeoutMs has passed; false on
     // the time-out. The blocking one looks every few milliseconds.
     virtual bool waitFlag(const std::atomic<bool> &done, int timeoutMs);
+    // The program is ending (SIGTERM, the session's end): nothing more is
+    // waited for, and a wait that would start gives up at once.
+    virtual bool isEnding() const { return false; }
 
     // The installed waiter, or the blocking one.
     static Waiter &current();

@@ -542,7 +542,7 @@ std::optional<std::optional<qint64>> SalesJournal::Private::settle(const Unconfi
         } catch (const AppError &) {
             // Not answering yet: asked again until the limit.
         }
-        if (deadline.hasExpired())
+        if (deadline.hasExpired() || Waiter::current().isEnding())
             return std::nullopt;
         Waiter::current().waitFlag(never, int(qBound(qint64(0), deadline.remainingTime(), qint64(200))));
     }
