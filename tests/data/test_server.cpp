@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "PgTestServer.h"
+#include "ServerPause.h"
 #include "TestSupport.h"
 
 #include "data/AppError.h"
@@ -24,9 +25,6 @@
 #include <QWidget>
 
 #include <libpq-fe.h>
-
-#include <csignal>
-#include <sys/types.h>
 
 namespace {
 
@@ -84,82 +82,6 @@ public:
 
 private:
     PGconn *m_conn;
-};
-
-// Every process of the test server stopped (SIGSTOP) as a hung machine
-// would be, and let go again; always let go at the end.
-class ServerPause
-{
-public:
-    explicit ServerPause(OtherSession &any)
-    {
-        const qint64 backend = any.value("SELECT pg_backend_pid()").toLongLong();
-        const qint64 postmaster = parentOf(backend);
-        QVERIFY(postmaster > 1);
-        m_pids << postmaster;
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (number && parentOf(pid) == postmaster)
-                m_pids << pid;
-        }
-    }
-    ~ServerPause() { resume(); }
-    ServerPause(const ServerPause &) = delete;
-    ServerPause &operator=(const ServerPause &) = delete;
-
-    void pause()
-    {
-        for (qint64 pid : std::as_const(m_pids))
-            ::kill(pid_t(pid), SIGSTOP);
-        m_paused = true;
-    }
-    void resume()
-    {
-        if (!m_paused)
-            return;
-        for (qint64 pid : std::as_const(m_pids))
-            ::kill(pid_t(pid), SIGCONT);
-        m_paused = false;
-    }
-    bool isPaused() const { return m_paused; }
-
-private:
-    static qint64 parentOf(qint64 pid)
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return rest.size() > 1 ? rest[1].toLongLong() : -1;
-    }
-
-    QList<qint64> m_pids;
-    bool m_paused = false;
-};
-
-// The server's waiter, counting what the main loop did meanwhile: a timer's
-// ticks, and the waits for a worker (a log-in, a look-up's pause), at the
-// first of which something may be done.
-class CountingWaiter final : public Waiter
-{
-public:
-    std::function<void(int)> onFlagWait;
-    int flagWaits = 0;
-
-    bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) override
-    {
-        return Wait::serverWaiter().waitSocket(socket, forWrite, timeoutMs);
-    }
-    bool waitFlag(const std::atomic<bool> &done, int timeoutMs) override
-    {
-        ++flagWaits;
-        if (onFlagWait)
-            onFlagWait(flagWaits);
-        return Wait::serverWaiter().waitFlag(done, timeoutMs);
-    }
 };
 
 SaleDraft oneLine(qint64 cashier, qint64 priceTenge)
@@ -611,7 +533,7 @@ private Q_SLOTS:
             warm.open();
         }
         OtherSession other(cs());
-        ServerPause pause(other);
+        ServerPause pause(cs());
         int ticks = 0;
         QTimer tick;
         QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -664,7 +586,7 @@ private Q_SLOTS:
 
         SalesJournal journal(std::make_unique<Connection>(std::make_unique<PgEngine>(cs())), QStringLiteral("К7"));
         OtherSession other(cs());
-        ServerPause pause(other);
+        ServerPause pause(cs());
         CountingWaiter waiter;
         Waiter::install(&waiter);
         const auto restore = qScopeGuard([] { Wait::installServerWaiter(); });
