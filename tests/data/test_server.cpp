@@ -645,6 +645,21 @@ private Q_SLOTS:
         }
     }
 
+    // A sale when the server has gone away: said once, libpq's own words
+    // at most once under «Подробности».
+    void lostServerIsSaidOnce()
+    {
+        DbTool::serverInit(cs(), true);
+        SalesJournal journal(std::make_unique<Connection>(std::make_unique<PgEngine>(cs())), QStringLiteral("К8"));
+        m_server.stop();
+        const QString err = errorOf([&] { journal.recordSale(oneLine(3, 100)); });
+        m_server.start();
+        QVERIFY2(err.startsWith(QStringLiteral("Продажа не записана")), qPrintable(err));
+        QVERIFY2(err.count(QStringLiteral("Подробности")) <= 1, qPrintable(err));
+        QVERIFY2(err.count(QStringLiteral("failed")) <= 1, qPrintable(err));
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Продажи\" WHERE \"Касса\" = 'К8'")).toInt(), 0);
+    }
+
     void stuckStatementTimesOut()
     {
         DbTool::serverInit(cs(), true);

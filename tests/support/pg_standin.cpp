@@ -177,10 +177,14 @@ void speak(int fd)
             for (int i = 0; i < 2; ++i)
                 fields += "c" + std::to_string(i) + '\0' + int32(0) + int16(0) + int32(25) + int16(uint16_t(-1)) +
                           int32(uint32_t(-1)) + int16(0);
-            reply +=
-                message('T', fields) +
-                message('D', int16(2) + int32(uint32_t(name.size())) + name + int32(uint32_t(name.size())) + name) +
-                message('C', std::string("SELECT 1") + '\0');
+            std::string row = int16(2);
+            for (int i = 0; i < 2; ++i) {
+                row += int32(uint32_t(name.size()));
+                row += name;
+            }
+            reply += message('T', fields);
+            reply += message('D', row);
+            reply += message('C', std::string("SELECT 1") + '\0');
         } else if (g_mode == "violation" && commit) {
             reply += message('n', "") + message('!', "no such message");
         } else if (g_mode == "commit-rollback" && commit) {
