@@ -43,6 +43,9 @@ constexpr int kConnectTimeoutMs = 10000;
 // (network gone without a reset): the server's limit plus a margin.
 constexpr int kReplyMarginMs = 5000;
 
+// The server's own lock_timeout ends a single lock wait at 5 s; this much
+// later the client cancels a statement still waiting (a second lock in turn).
+constexpr int kLockCancelMarginMs = 300;
 // After a give-up the server is taken for silent: until it answers again the
 // next waits (a reopen, a look-up) get only this long, so that a failure is
 // not followed by a second full wait of its own.
@@ -360,6 +363,16 @@ public:
         static const QRegularExpression readOnly(QStringLiteral("^\\s*\\(*\\s*(select|values|show|table)\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
         m_readOnly = readOnly.match(text).hasMatch();
+        // What may wait for another's lock: a change, a row locked for one, an
+        // advisory lock. The server's lock_timeout holds per lock taken, and a
+        // row may take two in turn (the row's place in the queue, then the
+        // holder's end): the client keeps the whole wait at its 5 s.
+        static const QRegularExpression locking(
+            QStringLiteral("\\bfor\\s+(update|share|no\\s+key\\s+update|key\\s+share)\\b|pg_advisory"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression ends(QStringLiteral("^\\s*(commit|end|rollback|abort|begin|start|set|show)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        m_lockCapped = !ends.match(text).hasMatch() && (!m_readOnly || locking.match(text).hasMatch());
         static const QRegularExpression fetch(QStringLiteral("^\\s*fetch\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
         m_batch = fetch.match(text).hasMatch();
@@ -598,6 +611,9 @@ private:
         }
         m_started = true;
         m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        m_lockDeadline = QDeadlineTimer(kLockTimeoutMs + kLockCancelMarginMs);
+        m_lockCancelSent = false;
+        m_engine.setLockCancelled(false);
         if (!PQsendQueryParams(c, m_sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0))
             m_engine.failConnection(false);
         // A FETCH brings at most its count of rows: they come as one result,
@@ -616,7 +632,19 @@ private:
             int limit = remainingMs(m_deadline);
             if (g_silent.load())
                 limit = qMin(limit, kSilentProbeMs);
+            const bool capping = m_lockCapped && !m_lockCancelSent && remainingMs(m_lockDeadline) < limit;
+            if (capping)
+                limit = remainingMs(m_lockDeadline);
             if (!m_engine.waitSocket(false, limit)) {
+                if (capping) {
+                    // Past the lock's limit: the server is asked to stop the
+                    // statement, and its answer (the cancel, or what it did
+                    // just before it) is still waited for.
+                    cancelDetached(c);
+                    m_lockCancelSent = true;
+                    m_engine.setLockCancelled(true);
+                    continue;
+                }
                 // The server stopped answering: ask it to stop without
                 // waiting for it, then give the session up.
                 cancelDetached(c);
@@ -778,8 +806,11 @@ private:
     std::vector<QByteArray> m_values;
     std::vector<char> m_null, m_binary;
     bool m_readOnly = false;
-    bool m_batch = false;      // a FETCH: its rows in one result
-    bool m_describing = false; // preparing or describing: nothing runs
+    bool m_batch = false;          // a FETCH: its rows in one result
+    bool m_describing = false;     // preparing or describing: nothing runs
+    bool m_lockCapped = false;     // may wait for another's lock
+    bool m_lockCancelSent = false; // cancelled at the lock's limit
+    QDeadlineTimer m_lockDeadline;
     bool m_started = false;
     bool m_done = false;
     QDeadlineTimer m_deadline;
@@ -988,7 +1019,8 @@ void PgEngine::failResult(const pg_result *result, bool mayHaveWritten)
     } else if (state == QLatin1String("58030")) {
         f = Failure::Io;
     } else if (state == QLatin1String("57014")) {
-        f = Failure::Timeout;
+        // Cancelled by the client at the lock's limit: waiting for a lock.
+        f = m_lockCancelled ? Failure::Busy : Failure::Timeout;
     } else if (cls == QLatin1String("08") || state.startsWith(QLatin1String("57P"))) {
         failConnection(false);
     } else if (state == QLatin1String("42601") && primary.contains(QLatin1String("multiple commands"))) {

@@ -72,6 +72,7 @@ public:
     // transaction, a commit): OutcomeUnknown instead of "nothing written".
     [[noreturn]] void failConnection(bool timedOut, bool mayHaveWritten = false);
     [[noreturn]] void failResult(const struct pg_result *result, bool mayHaveWritten = false);
+    void setLockCancelled(bool cancelled) { m_lockCancelled = cancelled; }
     void setLastCommand(const char *tag) { m_lastCommand = tag ? QByteArray(tag) : QByteArray(); }
     // Waits for the session's socket through the installed Waiter; false on timeout.
     bool waitSocket(bool forWrite, int timeoutMs);
@@ -91,5 +92,6 @@ private:
     bool m_loadingNames = false;
     qint64 m_versionAsked = 0;
     QByteArray m_lastSnapshot;
-    QByteArray m_lastCommand; // the last statement's command tag
+    QByteArray m_lastCommand;     // the last statement's command tag
+    bool m_lockCancelled = false; // the running statement was cancelled at the lock's limit
 };

@@ -660,6 +660,60 @@ private Q_SLOTS:
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Продажи\" WHERE \"Касса\" = 'К8'")).toInt(), 0);
     }
 
+    // A row another counter locks while a third already queues for it: the
+    // queue's place and then the holder's end are two locks in turn, each
+    // with the server's 5 s; the client keeps the whole wait at 5 s. The
+    // holder lets go only once the program has waited 3 s on it, long after
+    // the program's 5 s in all, so the post is refused as busy; waiting on
+    // each lock afresh, it would have gone through.
+    void rowLockWaitHoldsItsLimitInAll()
+    {
+        DbTool::serverInit(cs(), true);
+        Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+        staff.open();
+        staff.setRecNo(4);
+        OtherSession holder(cs());
+        holder.exec("BEGIN");
+        holder.exec("SELECT 1 FROM \"Sotr\" WHERE \"№\" = 4 FOR UPDATE");
+        PGconn *queued = PQconnectdb(cs().toUtf8().constData());
+        const auto closeQueued = qScopeGuard([queued] { PQfinish(queued); });
+        PQclear(PQexec(queued, "SET lock_timeout = '4s'"));
+        QVERIFY(PQsendQuery(queued, "UPDATE \"Sotr\" SET \"Зарплата\" = 1 WHERE \"№\" = 4"));
+        OtherSession watcher(cs());
+        QTRY_VERIFY(watcher.value("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'transactionid'") ==
+                    QLatin1String("1"));
+
+        int sinceOnHolder = -1;
+        bool released = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (released)
+                return;
+            if (sinceOnHolder < 0) {
+                if (watcher.value("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'sdobnica' AND "
+                                  "wait_event = 'transactionid'") != QLatin1String("0"))
+                    sinceOnHolder = 0;
+                return;
+            }
+            if (++sinceOnHolder * 20 >= 3000) {
+                holder.exec("COMMIT");
+                released = true;
+            }
+        });
+        poll.start(20);
+        staff.edit();
+        staff.setFieldText(Schema::kSalary, QStringLiteral("4444"));
+        const QString err = errorOf([&] { staff.post(); });
+        poll.stop();
+        if (!released)
+            holder.exec("COMMIT");
+        while (PGresult *r = PQgetResult(queued))
+            PQclear(r);
+        QVERIFY2(err.contains(QStringLiteral("занята другой программой")), qPrintable(err));
+        QVERIFY(m_server.scalar(QStringLiteral("SELECT \"Зарплата\"::text FROM \"Sotr\" WHERE \"№\" = 4")).toString() !=
+                QLatin1String("4444"));
+    }
+
     void stuckStatementTimesOut()
     {
         DbTool::serverInit(cs(), true);
