@@ -632,6 +632,8 @@ private:
             int limit = remainingMs(m_deadline);
             if (g_silent.load())
                 limit = qMin(limit, kSilentProbeMs);
+            if (Waiter::current().isEnding())
+                limit = 0; // what has not come by now is not waited for
             const bool capping = m_lockCapped && !m_lockCancelSent && remainingMs(m_lockDeadline) < limit;
             if (capping)
                 limit = remainingMs(m_lockDeadline);
