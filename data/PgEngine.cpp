@@ -610,12 +610,14 @@ private:
             types[size_t(i)] = m_binary[size_t(i)] ? kByteaOid : 0;
         }
         m_started = true;
-        m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
-        m_lockDeadline = QDeadlineTimer(kLockTimeoutMs + kLockCancelMarginMs);
         m_lockCancelSent = false;
         m_engine.setLockCancelled(false);
         if (!PQsendQueryParams(c, m_sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0))
             m_engine.failConnection(false);
+        // From the moment all is sent: a photo of many megabytes takes its
+        // time on a slow line before the server can begin.
+        m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        m_lockDeadline = QDeadlineTimer(kLockTimeoutMs + kLockCancelMarginMs);
         // A FETCH brings at most its count of rows: they come as one result,
         // not as a result a row, which costs an allocation and a parse each.
         if (!m_batch)
