@@ -541,10 +541,35 @@ private Q_SLOTS:
         pause.pause();
         const QString err = errorOf([] { credit(1, 5, QStringLiteral("125")); });
         tick.stop();
-        pause.resume();
         QVERIFY2(err.contains(QStringLiteral("неизвестно, выполнена ли операция")), qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("ничего не записано")), qPrintable(err));
         QVERIFY2(ticks > 10, "the main loop turned while the program waited");
+
+        // The reopen after the failure, the server still stopped, waits
+        // briefly rather than a full limit of its own.
+        struct Limits final : Waiter
+        {
+            int longest = 0;
+            bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) override
+            {
+                longest = qMax(longest, timeoutMs);
+                return Wait::serverWaiter().waitSocket(socket, forWrite, timeoutMs);
+            }
+            bool waitFlag(const std::atomic<bool> &done, int timeoutMs) override
+            {
+                longest = qMax(longest, timeoutMs);
+                return Wait::serverWaiter().waitFlag(done, timeoutMs);
+            }
+        } limits;
+        Waiter::install(&limits);
+        const auto restore = qScopeGuard([] { Wait::installServerWaiter(); });
+        const QString reopen = errorOf([] {
+            Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+            staff.open();
+        });
+        pause.resume();
+        QVERIFY2(!reopen.isEmpty(), "the stopped server answered");
+        QVERIFY2(limits.longest > 0 && limits.longest <= 2000, qPrintable(QString::number(limits.longest)));
     }
 
     // A sale whose commit the server holds, then stops altogether: the
