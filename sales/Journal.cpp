@@ -550,7 +550,10 @@ std::optional<std::optional<qint64>> SalesJournal::Private::settle(const Unconfi
 
 JournalReceipt SalesJournal::Private::record(const QString &what, const std::function<NewDocument()> &prepare)
 {
-    const auto unknownText = [](const QString &subject) {
+    // Never "не записан" here: it may well be.
+    const auto unknownText = [](const QString &failed) {
+        const QString subject =
+            failed.startsWith(QLatin1String("Возврат")) ? QStringLiteral("Возврат") : QStringLiteral("Продажа");
         return QStringLiteral("%1: сервер базы данных не ответил, и пока неизвестно, записан ли документ. Он отмечен "
                               "как неподтверждённый: повторите действие, когда сервер ответит, — программа сначала "
                               "проверит, записан ли он, и не запишет его второй раз.")

@@ -153,6 +153,8 @@ private Q_SLOTS:
         const QList<Dialogs::Prompt> &prompts = m_app->script().prompts();
         QVERIFY(prompts.size() >= 2);
         QVERIFY2(prompts[1].text.contains(told), qPrintable(prompts[1].text));
+        if (!recorded && !refused)
+            QVERIFY2(!prompts[1].text.contains(u"не записан"_s), qPrintable(prompts[1].text));
         if (recorded) {
             QCOMPARE(receipts(), before + 1);
             QVERIFY(salary() != salaryBefore);
