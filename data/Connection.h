@@ -1,11 +1,22 @@
 #pragma once
 
+#include "data/AppError.h"
 #include "data/Engine.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <memory>
+
+// The server stopped answering, or the connection broke, after a change or a
+// commit was sent: it may or may not have been done. Only a look at the data
+// once the server answers again can tell; the message says so, never
+// "nothing was written".
+class OutcomeUnknown final : public AppError
+{
+public:
+    using AppError::AppError;
+};
 
 // One open database. Narrow on purpose: the dataset needs statements,
 // transactions and clear error texts, nothing engine-specific. Behind it

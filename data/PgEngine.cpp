@@ -1,9 +1,11 @@
 #include "data/PgEngine.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/DateText.h"
 #include "data/EngineErrors.h"
 #include "data/Money.h"
+#include "data/Quote.h"
 #include "data/ServerSettings.h"
 #include "data/StatementText.h"
 #include "data/Waiter.h"
@@ -16,6 +18,10 @@
 
 #include <charconv>
 #include <libpq-fe.h>
+#include <memory>
+#include <mutex>
+#include <openssl/crypto.h>
+#include <thread>
 #include <vector>
 
 using EngineErrors::Failure;
@@ -37,7 +43,25 @@ constexpr int kConnectTimeoutMs = 10000;
 // (network gone without a reset): the server's limit plus a margin.
 constexpr int kReplyMarginMs = 5000;
 
+// The server's own lock_timeout ends a single lock wait at 5 s; this much
+// later the client cancels a statement still waiting (a second lock in turn).
+constexpr int kLockCancelMarginMs = 300;
+// After a give-up the server is taken for silent: until it answers again the
+// next waits (a reopen, a look-up) get only this long, so that a failure is
+// not followed by a second full wait of its own.
+constexpr int kSilentProbeMs = 1500;
+// A log-in that spends longer than this inside one step of libpq while the
+// server waits for the client's proof: a SCRAM iteration count the server
+// chose to cost minutes.
+constexpr int kStuckStepMs = 1000;
+// More messages than any real log-in sends: a server flooding the client.
+constexpr int kFloodMessages = 2000;
+// A log-in reads its answers in a handful of steps; hundreds mean a stream.
+constexpr int kFloodPolls = 300;
+
 int g_statementTimeoutMs = kStatementTimeoutMs;
+int g_connectTimeoutMs = kConnectTimeoutMs;
+std::atomic<bool> g_silent{false};
 // Idle sessions kept per server for the next dataset to open.
 constexpr int kPoolSize = 6;
 
@@ -157,6 +181,141 @@ QString errorText(const PGconn *c)
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
 
+// Asks the server to cancel the running statement without waiting for it:
+// PQcancel blocks until the server answers, and a stopped server never does.
+// The request runs on a thread of its own, left to end whenever it ends.
+void cancelDetached(PGconn *c)
+{
+    static std::atomic<int> running{0};
+    PGcancel *cancel = PQgetCancel(c);
+    if (!cancel)
+        return;
+    if (running.load() >= 4) { // those already waiting say it all
+        PQfreeCancel(cancel);
+        return;
+    }
+    ++running;
+    std::thread([cancel] {
+        char buf[256];
+        PQcancel(cancel, buf, sizeof buf);
+        PQfreeCancel(cancel);
+        --running;
+    }).detach();
+}
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// libpq repeats a reason for every address it tried; once is enough.
+QString withoutRepeats(const QString &text)
+{
+    QStringList kept;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString l = line.trimmed();
+        if (!l.isEmpty() && !kept.contains(l))
+            kept << l;
+    }
+    return kept.join(u' ');
+}
+
+// One log-in, on a thread of its own: libpq can spend minutes inside one call
+// (the SCRAM proof over an iteration count the server chose), where no wait of
+// ours can reach it. The caller waits with the windows painted and abandons
+// the attempt at its limit; an abandoned attempt closes its session itself.
+struct ConnectAttempt
+{
+    std::mutex mutex;
+    PGconn *conn = nullptr; // the ready session, handed over
+    QString failure;        // why not, when it ended without one
+    bool abandoned = false;
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> notices{0};
+    std::atomic<int> polls{0};
+    bool flooded() const { return notices.load() > kFloodMessages || polls.load() > kFloodPolls; }
+    std::atomic<qint64> stepSince{-1}; // inside PQconnectPoll while the server awaits our proof, since
+};
+
+void runConnect(const std::shared_ptr<ConnectAttempt> &a, const QByteArray &conninfo, const QByteArray &setup,
+                int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    const char *keys[] = {"dbname", "application_name", "client_encoding", nullptr};
+    const char *values[] = {conninfo.constData(), "sdobnica", "UTF8", nullptr};
+    PGconn *c = PQconnectStartParams(keys, values, 1);
+    QString failure;
+    bool ok = false;
+    const auto silent = [limitMs] { return QStringLiteral("сервер не ответил за %1 с").arg((limitMs + 999) / 1000); };
+    const auto flood = [] {
+        return QStringLiteral("сервер присылает служебные сообщения без конца и не завершает вход");
+    };
+    if (c && PQstatus(c) != CONNECTION_BAD) {
+        // The server's notices ("table does not exist, skipping") are for a
+        // console; here they are only counted, to see a flood.
+        PQsetNoticeProcessor(
+            c, [](void *arg, const char *) { ++static_cast<ConnectAttempt *>(arg)->notices; }, a.get());
+        PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+        while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+            if (a->stop.load() || deadline.hasExpired() ||
+                !Waiter::pollSocket(PQsocket(c), st == PGRES_POLLING_WRITING, remainingMs(deadline))) {
+                failure = a->flooded() ? flood() : silent();
+                break;
+            }
+            const bool proving = PQstatus(c) == CONNECTION_AWAITING_RESPONSE;
+            if (proving)
+                a->stepSince.store(steadyMs());
+            st = PQconnectPoll(c);
+            a->stepSince.store(-1);
+            ++a->polls;
+        }
+        if (st == PGRES_POLLING_FAILED)
+            failure = withoutRepeats(errorText(c));
+        else if (st == PGRES_POLLING_OK) {
+            // The session's settings, sent and waited for within the same
+            // limit: a server that logs in and falls silent is cut there too.
+            ok = PQsendQuery(c, setup.constData()) == 1;
+            while (ok && PQisBusy(c)) {
+                if (a->stop.load() || deadline.hasExpired() ||
+                    !Waiter::pollSocket(PQsocket(c), false, remainingMs(deadline))) {
+                    ok = false;
+                    failure = a->flooded() ? flood() : silent();
+                } else if (!PQconsumeInput(c)) {
+                    ok = false;
+                }
+                ++a->polls;
+            }
+            while (PGresult *r = ok ? PQgetResult(c) : nullptr) {
+                if (PQresultStatus(r) != PGRES_COMMAND_OK)
+                    ok = false;
+                PQclear(r);
+            }
+            if (!ok && failure.isEmpty())
+                failure = withoutRepeats(errorText(c));
+        }
+        PQsetNoticeProcessor(
+            c, [](void *, const char *) {}, nullptr);
+    } else if (c) {
+        failure = withoutRepeats(errorText(c));
+    }
+    std::lock_guard lock(a->mutex);
+    if (ok && !a->abandoned) {
+        a->conn = c;
+    } else {
+        if (c)
+            PQfinish(c);
+        a->failure = failure;
+    }
+    a->done.store(true);
+}
+
 QString field(const PGresult *r, int code)
 {
     const char *v = PQresultErrorField(r, code);
@@ -204,6 +363,16 @@ public:
         static const QRegularExpression readOnly(QStringLiteral("^\\s*\\(*\\s*(select|values|show|table)\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
         m_readOnly = readOnly.match(text).hasMatch();
+        // What may wait for another's lock: a change, a row locked for one, an
+        // advisory lock. The server's lock_timeout holds per lock taken, and a
+        // row may take two in turn (the row's place in the queue, then the
+        // holder's end): the client keeps the whole wait at its 5 s.
+        static const QRegularExpression locking(
+            QStringLiteral("\\bfor\\s+(update|share|no\\s+key\\s+update|key\\s+share)\\b|pg_advisory"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression ends(QStringLiteral("^\\s*(commit|end|rollback|abort|begin|start|set|show)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        m_lockCapped = !ends.match(text).hasMatch() && (!m_readOnly || locking.match(text).hasMatch());
         static const QRegularExpression fetch(QStringLiteral("^\\s*fetch\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
         m_batch = fetch.match(text).hasMatch();
@@ -297,6 +466,7 @@ public:
                 if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
                     const char *n = PQcmdTuples(r);
                     m_engine.setChanges(n && *n ? atoi(n) : 0);
+                    m_engine.setLastCommand(PQcmdStatus(r));
                 }
                 if (PQntuples(r) > 0) {
                     m_row = r;
@@ -318,7 +488,7 @@ public:
                     PGresult *r;
                     ~Guard() { PQclear(r); }
                 } guard{r};
-                m_engine.failResult(r);
+                m_engine.failResult(r, mayHaveWritten());
             }
             }
         }
@@ -440,9 +610,14 @@ private:
             types[size_t(i)] = m_binary[size_t(i)] ? kByteaOid : 0;
         }
         m_started = true;
-        m_deadline = QDeadlineTimer(g_statementTimeoutMs + kReplyMarginMs);
+        m_lockCancelSent = false;
+        m_engine.setLockCancelled(false);
         if (!PQsendQueryParams(c, m_sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0))
             m_engine.failConnection(false);
+        // From the moment all is sent: a photo of many megabytes takes its
+        // time on a slow line before the server can begin.
+        m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        m_lockDeadline = QDeadlineTimer(kLockTimeoutMs + kLockCancelMarginMs);
         // A FETCH brings at most its count of rows: they come as one result,
         // not as a result a row, which costs an allocation and a parse each.
         if (!m_batch)
@@ -456,28 +631,58 @@ private:
         if (!c)
             m_engine.failConnection(false);
         while (PQisBusy(c)) {
-            if (!m_engine.waitSocket(false, int(qMax<qint64>(0, m_deadline.remainingTime())))) {
-                // The server stopped answering: ask it to stop, then give the session up.
-                if (PGcancel *cancel = PQgetCancel(c)) {
-                    char buf[256];
-                    PQcancel(cancel, buf, sizeof buf);
-                    PQfreeCancel(cancel);
+            int limit = remainingMs(m_deadline);
+            if (g_silent.load())
+                limit = qMin(limit, kSilentProbeMs);
+            if (Waiter::current().isEnding())
+                limit = 0; // what has not come by now is not waited for
+            const bool capping = m_lockCapped && !m_lockCancelSent && remainingMs(m_lockDeadline) < limit;
+            if (capping)
+                limit = remainingMs(m_lockDeadline);
+            if (!m_engine.waitSocket(false, limit)) {
+                if (capping) {
+                    // Past the lock's limit: the server is asked to stop the
+                    // statement, and its answer (the cancel, or what it did
+                    // just before it) is still waited for.
+                    cancelDetached(c);
+                    m_lockCancelSent = true;
+                    m_engine.setLockCancelled(true);
+                    continue;
                 }
+                // The server stopped answering: ask it to stop without
+                // waiting for it, then give the session up.
+                cancelDetached(c);
                 m_done = true;
-                m_engine.failConnection(true);
+                g_silent.store(true);
+                m_engine.failConnection(true, mayHaveWritten());
             }
             if (!PQconsumeInput(c)) {
                 m_done = true;
-                m_engine.failConnection(false);
+                m_engine.failConnection(false, mayHaveWritten());
             }
+            g_silent.store(false);
         }
         PGresult *r = PQgetResult(c);
         if (r && PQresultStatus(r) == PGRES_FATAL_ERROR && PQstatus(c) == CONNECTION_BAD) {
             PQclear(r);
             m_done = true;
-            m_engine.failConnection(false);
+            m_engine.failConnection(false, mayHaveWritten());
         }
         return r;
+    }
+
+    // Whether the server may have done what was sent, although no answer
+    // came: a change outside a transaction, or the commit of one. A statement
+    // inside a transaction is undone with the session.
+    bool mayHaveWritten() const
+    {
+        static const QRegularExpression inert(QStringLiteral("^\\s*(begin|start|rollback|abort|set|show)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (m_readOnly || m_describing || inert.match(QString::fromUtf8(m_sql)).hasMatch())
+            return false;
+        static const QRegularExpression commit(QStringLiteral("^\\s*(commit|end)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        return !m_engine.inTransaction() || commit.match(QString::fromUtf8(m_sql)).hasMatch();
     }
 
     PGresult *nextResultNoThrow() noexcept
@@ -499,13 +704,8 @@ private:
             // Rows not read: the statement is abandoned, the session kept usable.
             try {
                 PGconn *c = m_engine.current();
-                if (c && PQisBusy(c)) {
-                    if (PGcancel *cancel = PQgetCancel(c)) {
-                        char buf[256];
-                        PQcancel(cancel, buf, sizeof buf);
-                        PQfreeCancel(cancel);
-                    }
-                }
+                if (c && PQisBusy(c))
+                    cancelDetached(c);
                 while (PGresult *r = c ? nextResultNoThrow() : nullptr)
                     PQclear(r);
             } catch (...) {
@@ -555,11 +755,13 @@ private:
         if (!m_oids.empty() || m_started)
             return;
         PGconn *c = m_engine.session();
-        PGresult *prepared = PQprepare(c, "", m_sql.constData(), int(m_values.size()), nullptr);
+        m_describing = true;
+        const auto described = qScopeGuard([this] { m_describing = false; });
+        PGresult *prepared = prepareBounded(c);
         if (PQresultStatus(prepared) != PGRES_COMMAND_OK && PQstatus(c) == CONNECTION_OK &&
             retryWithFreshNames(prepared)) {
             m_started = m_done = false;
-            prepared = PQprepare(c, "", m_sql.constData(), int(m_values.size()), nullptr);
+            prepared = prepareBounded(c);
         }
         if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
             struct Guard
@@ -572,9 +774,32 @@ private:
             m_engine.failResult(prepared);
         }
         PQclear(prepared);
-        PGresult *d = PQdescribePrepared(c, "");
+        m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        if (!PQsendDescribePrepared(c, ""))
+            m_engine.failConnection(false);
+        PGresult *d = lastResult();
         describe(d);
         PQclear(d);
+    }
+
+    // Preparing and describing wait like a statement, never in libpq's own
+    // blocking calls.
+    PGresult *prepareBounded(PGconn *c)
+    {
+        m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        if (!PQsendPrepare(c, "", m_sql.constData(), int(m_values.size()), nullptr))
+            m_engine.failConnection(false);
+        return lastResult();
+    }
+
+    PGresult *lastResult()
+    {
+        PGresult *last = nullptr;
+        while (PGresult *r = nextResult()) {
+            PQclear(last);
+            last = r;
+        }
+        return last;
     }
 
     PgEngine &m_engine;
@@ -585,7 +810,11 @@ private:
     std::vector<QByteArray> m_values;
     std::vector<char> m_null, m_binary;
     bool m_readOnly = false;
-    bool m_batch = false; // a FETCH: its rows in one result
+    bool m_batch = false;          // a FETCH: its rows in one result
+    bool m_describing = false;     // preparing or describing: nothing runs
+    bool m_lockCapped = false;     // may wait for another's lock
+    bool m_lockCancelSent = false; // cancelled at the lock's limit
+    QDeadlineTimer m_lockDeadline;
     bool m_started = false;
     bool m_done = false;
     QDeadlineTimer m_deadline;
@@ -625,58 +854,68 @@ void PgEngine::setStatementTimeoutMs(int ms)
     g_statementTimeoutMs = ms > 0 ? ms : kStatementTimeoutMs;
 }
 
+void PgEngine::setConnectTimeoutMs(int ms)
+{
+    g_connectTimeoutMs = ms > 0 ? ms : kConnectTimeoutMs;
+}
+
+int PgEngine::replyLimitMs()
+{
+    return g_statementTimeoutMs + kReplyMarginMs;
+}
+
 void PgEngine::connect()
 {
-    const QByteArray conninfo = m_connectionString.toUtf8();
-    // The settings' own values first; the program's name overrides theirs.
-    const char *keys[] = {"dbname", "application_name", "client_encoding", nullptr};
-    const char *values[] = {conninfo.constData(), "sdobnica", "UTF8", nullptr};
-    PGconn *c = PQconnectStartParams(keys, values, 1);
     auto unreachable = [&](const QString &reason) -> AppError {
         return AppError(QStringLiteral("Не удалось подключиться к серверу базы данных «%1». Проверьте, что сервер "
                                        "работает и доступен по сети, и настройку %2.%3")
                             .arg(m_description, QLatin1String(ServerSettings::ServerKey),
                                  reason.isEmpty() ? QString() : QStringLiteral(" Подробности: ") + reason));
     };
-    if (!c)
-        throw unreachable(QString());
-    m_conn = c;
-    if (PQstatus(c) == CONNECTION_BAD) {
-        const QString reason = errorText(c);
-        dropSession();
-        throw unreachable(reason);
-    }
-    // The server's notices ("table does not exist, skipping") are for a
-    // console; the program reports what matters itself.
-    PQsetNoticeProcessor(
-        c, [](void *, const char *) {}, nullptr);
-    const QDeadlineTimer deadline(kConnectTimeoutMs);
-    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
-    while (st != PGRES_POLLING_OK) {
-        if (st == PGRES_POLLING_FAILED) {
-            const QString reason = errorText(c);
-            dropSession();
-            throw unreachable(reason);
-        }
-        if (!waitSocket(st == PGRES_POLLING_WRITING, int(qMax<qint64>(0, deadline.remainingTime())))) {
-            dropSession();
-            throw unreachable(QStringLiteral("сервер не ответил за %1 с").arg(kConnectTimeoutMs / 1000));
-        }
-        st = PQconnectPoll(c);
-    }
     const QByteArray setup = QStringLiteral("SET statement_timeout = '%1ms'; SET lock_timeout = '%2ms'; "
                                             "SET idle_in_transaction_session_timeout = '60s'; SET DateStyle = ISO")
                                  .arg(g_statementTimeoutMs)
                                  .arg(kLockTimeoutMs)
                                  .toUtf8();
-    PGresult *r = PQexec(c, setup.constData());
-    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const QString reason = ok ? QString() : errorText(c);
-    PQclear(r);
-    if (!ok) {
-        dropSession();
-        throw unreachable(reason);
+    // An attempt abandoned inside libpq's SCRAM proof goes on computing on its
+    // thread until the program ends; OpenSSL must not tear itself down under
+    // it at exit.
+    static const bool kept = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+    Q_UNUSED(kept);
+    if (Waiter::current().isEnding())
+        throw unreachable(QStringLiteral("программа завершается"));
+    // A server that just gave up on us gets a short try, not a second full wait.
+    const int limit = g_silent.load() ? qMin(kSilentProbeMs, g_connectTimeoutMs) : g_connectTimeoutMs;
+    auto attempt = std::make_shared<ConnectAttempt>();
+    std::thread(runConnect, attempt, m_connectionString.toUtf8(), setup, limit).detach();
+    // A little beyond the attempt's own limit, so that its own reason comes first.
+    constexpr int kGraceMs = 300;
+    Waiter::current().waitFlag(attempt->done, limit + kGraceMs);
+    std::lock_guard lock(attempt->mutex);
+    if (!attempt->done.load()) {
+        attempt->abandoned = true;
+        attempt->stop.store(true);
+        g_silent.store(true);
+        const qint64 since = attempt->stepSince.load();
+        if (since >= 0 && steadyMs() - since >= kStuckStepMs)
+            throw unreachable(QStringLiteral("сервер потребовал проверку пароля со слишком большим числом "
+                                             "повторений (SCRAM), которая заняла бы минуты; вход прерван"));
+        if (attempt->flooded())
+            throw unreachable(QStringLiteral("сервер присылает служебные сообщения без конца и не завершает вход"));
+        throw unreachable(QStringLiteral("сервер не ответил за %1 с").arg((limit + 999) / 1000));
     }
+    if (!attempt->conn) {
+        if (attempt->failure.startsWith(QLatin1String("сервер ")))
+            g_silent.store(true);
+        throw unreachable(attempt->failure);
+    }
+    g_silent.store(false);
+    m_conn = attempt->conn;
+}
+
+int PgEngine::sessionProcess() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
 }
 
 void PgEngine::dropSession() noexcept
@@ -700,17 +939,37 @@ PGconn *PgEngine::session()
     return m_conn;
 }
 
-void PgEngine::failConnection(bool timedOut)
+void PgEngine::failConnection(bool timedOut, bool mayHaveWritten)
 {
     dropSession();
+    if (mayHaveWritten)
+        throw OutcomeUnknown(
+            QStringLiteral("%1 «%2» %3, и неизвестно, выполнена ли операция. Посмотрите, записано ли изменение, прежде "
+                           "чем повторять его.")
+                .arg(timedOut ? QStringLiteral("Сервер базы данных") : QStringLiteral("Связь с сервером базы данных"),
+                     m_description, timedOut ? QStringLiteral("не ответил вовремя") : QStringLiteral("прервалась")));
     throw EngineErrors::error(timedOut ? Failure::Timeout : Failure::ConnectionLost, m_description);
 }
 
-void PgEngine::failResult(const pg_result *result)
+void PgEngine::failResult(const pg_result *result, bool mayHaveWritten)
 {
     if (!m_conn || PQstatus(m_conn) == CONNECTION_BAD)
-        failConnection(false);
+        failConnection(false, mayHaveWritten);
     const QString state = field(result, PG_DIAG_SQLSTATE);
+    if (state.isEmpty()) {
+        // No code: libpq's own complaint about what came (a message no
+        // server sends, a length that does not add up). Nothing more said on
+        // that session can be trusted.
+        const QString detail = Quote::guillemets(withoutRepeats(QString::fromUtf8(PQresultErrorMessage(result))));
+        dropSession();
+        const QString sentence =
+            QStringLiteral("Сервер базы данных «%1» ответил не по протоколу PostgreSQL, связь с ним прервана")
+                .arg(m_description);
+        if (mayHaveWritten)
+            throw OutcomeUnknown(sentence + QStringLiteral(", и неизвестно, выполнена ли операция. Подробности: ") +
+                                 detail);
+        throw AppError(sentence + QStringLiteral(": операция не выполнена. Подробности: ") + detail);
+    }
     const QString primary = field(result, PG_DIAG_MESSAGE_PRIMARY);
     EngineErrors::Details d;
     d.table = field(result, PG_DIAG_TABLE_NAME);
@@ -764,7 +1023,8 @@ void PgEngine::failResult(const pg_result *result)
     } else if (state == QLatin1String("58030")) {
         f = Failure::Io;
     } else if (state == QLatin1String("57014")) {
-        f = Failure::Timeout;
+        // Cancelled by the client at the lock's limit: waiting for a lock.
+        f = m_lockCancelled ? Failure::Busy : Failure::Timeout;
     } else if (cls == QLatin1String("08") || state.startsWith(QLatin1String("57P"))) {
         failConnection(false);
     } else if (state == QLatin1String("42601") && primary.contains(QLatin1String("multiple commands"))) {
@@ -807,20 +1067,35 @@ void PgEngine::begin()
 void PgEngine::commit()
 {
     try {
+        m_lastCommand.clear();
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         m_inTransaction = false;
         throw;
     }
     m_inTransaction = false;
+    // A transaction that failed on the way ends in a ROLLBACK whatever the
+    // client asked: only the server's own word "COMMIT" means it is written.
+    if (m_lastCommand != "COMMIT")
+        throw AppError(QStringLiteral("Сервер базы данных «%1» не подтвердил запись (ответил %2): ничего не "
+                                      "записано.")
+                           .arg(m_description, Quote::guillemets(QString::fromUtf8(m_lastCommand))));
 }
 
 void PgEngine::rollback() noexcept
 {
     m_inTransaction = false;
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
-        PGresult *r = PQexec(m_conn, "ROLLBACK");
-        PQclear(r);
+        // Bounded like any wait: a session that does not answer is given up,
+        // which undoes its transaction on the server as well.
+        bool ok = PQsendQuery(m_conn, "ROLLBACK") == 1;
+        const QDeadlineTimer deadline(g_silent.load() ? kSilentProbeMs : kReplyMarginMs);
+        while (ok && PQisBusy(m_conn))
+            ok = waitSocket(false, remainingMs(deadline)) && PQconsumeInput(m_conn);
+        while (PGresult *r = ok ? PQgetResult(m_conn) : nullptr)
+            PQclear(r);
+        if (!ok)
+            dropSession();
     }
 }
 

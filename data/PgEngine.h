@@ -55,13 +55,25 @@ public:
     // How long the server may take over one statement (15 s); the tests
     // shorten it for sessions opened afterwards (0 restores it).
     static void setStatementTimeoutMs(int ms);
+    // How long a log-in may take (10 s); the tests shorten it (0 restores it).
+    static void setConnectTimeoutMs(int ms);
+    // The client's limit for one answer of the server: the statement's limit
+    // plus a margin (20 s).
+    static int replyLimitMs();
+    // The server's process of the current session (0 without one): a commit
+    // whose answer was lost is known only once that process has ended.
+    int sessionProcess() const;
 
     // Used by the statements.
     pg_conn *session();                         // before a statement: reconnects a lost session first
     pg_conn *current() const { return m_conn; } // while a statement runs
     void setChanges(int n) { m_changes = n; }
-    [[noreturn]] void failConnection(bool timedOut);
-    [[noreturn]] void failResult(const struct pg_result *result);
+    // mayHaveWritten: what was sent may have been done (a change outside a
+    // transaction, a commit): OutcomeUnknown instead of "nothing written".
+    [[noreturn]] void failConnection(bool timedOut, bool mayHaveWritten = false);
+    [[noreturn]] void failResult(const struct pg_result *result, bool mayHaveWritten = false);
+    void setLockCancelled(bool cancelled) { m_lockCancelled = cancelled; }
+    void setLastCommand(const char *tag) { m_lastCommand = tag ? QByteArray(tag) : QByteArray(); }
     // Waits for the session's socket through the installed Waiter; false on timeout.
     bool waitSocket(bool forWrite, int timeoutMs);
     const QStringList &knownNames();
@@ -80,4 +92,6 @@ private:
     bool m_loadingNames = false;
     qint64 m_versionAsked = 0;
     QByteArray m_lastSnapshot;
+    QByteArray m_lastCommand;     // the last statement's command tag
+    bool m_lockCancelled = false; // the running statement was cancelled at the lock's limit
 };

@@ -1,7 +1,11 @@
 #include "data/Waiter.h"
 
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
@@ -53,4 +57,20 @@ bool Waiter::pollSocket(qintptr socket, bool forWrite, int timeoutMs)
     } while (rc < 0 && errno == EINTR);
     return rc != 0;
 #endif
+}
+
+bool Waiter::waitFlag(const std::atomic<bool> &done, int timeoutMs)
+{
+    return pollFlag(done, timeoutMs);
+}
+
+bool Waiter::pollFlag(const std::atomic<bool> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    while (!done.load()) {
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(5, deadline.remainingTime() + 1)));
+    }
+    return true;
 }

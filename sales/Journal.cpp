@@ -4,13 +4,16 @@
 #include "data/Connection.h"
 #include "data/DatabaseFile.h"
 #include "data/Money.h"
+#include "data/PgEngine.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
+#include "data/Waiter.h"
 #include "sales/JournalCheck.h"
 #include "sales/JournalSchema.h"
 #include "sales/JournalShifts.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +26,10 @@
 using namespace JournalCheck;
 
 namespace {
+
+// How long a commit without an answer is looked up for, beyond the wait for
+// the answer itself, before the cashier is told that it is not yet known.
+constexpr int kSettleMs = 5000;
 
 // The session setting that names the counter whose lock the session holds.
 constexpr char kHeldSetting[] = "sdobnica.counter_lock";
@@ -172,6 +179,20 @@ struct SalesJournal::Private
     qint64 nameKey = 0;
     qint64 numberKey = 0;
     std::function<QDateTime()> clock;
+
+    // A document whose commit got no answer: it may be on record or not.
+    struct Unconfirmed
+    {
+        QUuid id;
+        int process = 0; // the server's process of the session that sent the commit
+        QByteArray content;
+        QString what;
+    };
+    std::optional<Unconfirmed> unconfirmed;
+    // The recorded document's Код, none when it is known not to be there,
+    // nullopt while the server cannot tell.
+    std::optional<std::optional<qint64>> settle(const Unconfirmed &u, const QDeadlineTimer &deadline);
+    static QByteArray content(const NewDocument &doc);
 
     QString t(const QString &table) const { return prefix + table; }
     QVariant amount(qint64 units, int scale) const
@@ -486,48 +507,136 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
     return r;
 }
 
+QByteArray SalesJournal::Private::content(const NewDocument &doc)
+{
+    QStringList parts{QString::number(doc.isReturn), QString::number(doc.cashier),  QString::number(int(doc.payment)),
+                      QString::number(doc.total),    QString::number(doc.received), QString::fromLatin1(doc.basisId)};
+    for (const ReceiptLine &l : doc.lines)
+        parts << QString::number(l.line) << l.name << l.maker << QString::number(l.price.cents()) << l.quantity
+              << QString::number(l.cost.cents());
+    return QCryptographicHash::hash(parts.join(QChar(0)).toUtf8(), QCryptographicHash::Sha256);
+}
+
+std::optional<std::optional<qint64>> SalesJournal::Private::settle(const Unconfirmed &u, const QDeadlineTimer &deadline)
+{
+    static const std::atomic<bool> never{false};
+    for (;;) {
+        try {
+            // While the session that sent the commit is still at work on the
+            // server, its commit may yet come: only once it has ended does
+            // the Ид say the last word.
+            bool ended = true;
+            if (u.process > 0) {
+                Statement alive(*db, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?"));
+                alive.bind(1, u.process);
+                ended = alive.step() && alive.columnInt64(0) == 0;
+            }
+            if (ended) {
+                Statement st(*db,
+                             QStringLiteral("SELECT Код FROM %1 WHERE Ид = ?::uuid").arg(t(JournalNames::kReceipts)));
+                st.bind(1, u.id.toString(QUuid::WithoutBraces));
+                if (st.step())
+                    return std::optional<qint64>(st.columnInt64(0));
+                return std::optional<qint64>();
+            }
+        } catch (const AppError &) {
+            // Not answering yet: asked again until the limit.
+        }
+        if (deadline.hasExpired() || Waiter::current().isEnding())
+            return std::nullopt;
+        Waiter::current().waitFlag(never, int(qBound(qint64(0), deadline.remainingTime(), qint64(200))));
+    }
+}
+
 JournalReceipt SalesJournal::Private::record(const QString &what, const std::function<NewDocument()> &prepare)
 {
+    // Never "не записан" here: it may well be.
+    const auto unknownText = [](const QString &failed) {
+        const QString subject =
+            failed.startsWith(QLatin1String("Возврат")) ? QStringLiteral("Возврат") : QStringLiteral("Продажа");
+        return QStringLiteral("%1: сервер базы данных не ответил, и пока неизвестно, записан ли документ. Он отмечен "
+                              "как неподтверждённый: повторите действие, когда сервер ответит, — программа сначала "
+                              "проверит, записан ли он, и не запишет его второй раз.")
+            .arg(subject);
+    };
+    // The earlier document without an answer is looked up before anything
+    // else: never recorded blindly a second time.
+    std::optional<qint64> earlier;
+    if (unconfirmed) {
+        const auto outcome = settle(*unconfirmed, QDeadlineTimer(PgEngine::replyLimitMs()));
+        if (!outcome)
+            throw OutcomeUnknown(unknownText(unconfirmed->what));
+        earlier = *outcome;
+    }
     const QUuid id = QUuid::createUuid();
     bool committing = false;
+    int process = 0;
+    QByteArray sent;
     try {
         // A session the server ended while idle fails at its first words.
         // Until something is written, saying them once more on a new
-        // session is safe: a lock or a read has no effect to repeat.
+        // session is safe: a lock or a read has no effect to repeat. A lock
+        // another holds is not asked for twice: the wait stays at its limit.
         for (int attempt = 0;; ++attempt) {
             try {
                 db->begin();
                 lockCounter();
                 break;
-            } catch (const AppError &) {
+            } catch (const AppError &e) {
                 db->rollback();
-                if (!server || attempt > 0)
+                if (!server || attempt > 0 || e.message().contains(QLatin1String("занят")))
                     throw;
             }
         }
         const NewDocument doc = prepare();
+        sent = content(doc);
+        if (earlier && unconfirmed && sent == unconfirmed->content) {
+            // The same document, on record after all: it is not made again.
+            db->rollback();
+            unconfirmed.reset();
+            JournalReceipt r = readReceipt(*earlier);
+            r.confirmedLate = true;
+            return r;
+        }
+        if (earlier) {
+            db->rollback();
+            const qint64 code = *earlier;
+            unconfirmed.reset();
+            throw AppError(QStringLiteral("Документ, о записи которого сервер не ответил, записан (№ %1). Этот "
+                                          "документ ещё не записан: повторите действие.")
+                               .arg(readReceipt(code).numberText()));
+        }
+        unconfirmed.reset();
         JournalReceipt r = write(doc, id);
+        if (auto *pg = dynamic_cast<PgEngine *>(&db->engine()))
+            process = pg->sessionProcess();
         committing = true;
         db->commit();
         return r;
+    } catch (const OutcomeUnknown &) {
+        db->rollback();
+        if (!committing || !server)
+            throw;
+        // The commit went out and no answer came back: the Ид tells, once the
+        // server answers again, whether it took it.
+        const Unconfirmed u{id, process, sent, what};
+        const auto outcome = settle(u, QDeadlineTimer(kSettleMs));
+        if (!outcome) {
+            unconfirmed = u;
+            throw OutcomeUnknown(unknownText(what));
+        }
+        if (*outcome) {
+            JournalReceipt r = readReceipt(**outcome);
+            r.confirmedLate = true;
+            return r;
+        }
+        throw AppError(QStringLiteral("%1: связь с сервером прервалась во время записи; сервер ответил, что документ "
+                                      "не записан, комиссия не начислена.")
+                           .arg(what));
     } catch (const AppError &e) {
         db->rollback();
-        if (committing && server) {
-            // The session went while the commit was under way: the Ид tells
-            // whether the server took it.
-            try {
-                Statement st(*db,
-                             QStringLiteral("SELECT Код FROM %1 WHERE Ид = ?::uuid").arg(t(JournalNames::kReceipts)));
-                st.bind(1, id.toString(QUuid::WithoutBraces));
-                if (st.step())
-                    return readReceipt(st.columnInt64(0));
-            } catch (const AppError &) {
-                throw AppError(QStringLiteral("%1: связь с сервером прервалась во время записи, и неизвестно, "
-                                              "записан ли документ. Проверьте последний чек в окне «Чеки», прежде "
-                                              "чем повторять. Подробности: %2")
-                                   .arg(what, e.message()));
-            }
-        }
+        if (earlier)
+            throw;
         throw AppError(QStringLiteral("%1: %2 Ничего не записано, комиссия не начислена.").arg(what, e.message()));
     }
 }
@@ -591,6 +700,11 @@ SalesJournal::~SalesJournal()
             // A session already lost holds nothing any more.
         }
     }
+}
+
+bool SalesJournal::hasUnconfirmed() const
+{
+    return d->unconfirmed.has_value();
 }
 
 QString SalesJournal::counter() const

@@ -63,6 +63,9 @@ struct JournalReceipt
     QString previousHash;        // Хеш_пред
     QString hash;                // Хеш
     QList<ReceiptLine> lines;
+    // Recorded although the server's answer to its commit was lost: found by
+    // its Ид once the server answered again.
+    bool confirmedLate = false;
 
     // "К1-000042"
     QString numberText() const;
@@ -115,6 +118,9 @@ public:
     // amount in the same transaction. cashier is who takes the return.
     JournalReceipt recordReturn(qint64 originalCode, const QList<ReturnItem> &items, qint64 cashier,
                                 const QString &cashierName);
+
+    // A document whose commit got no answer is not yet known to be on record.
+    bool hasUnconfirmed() const;
 
     // What is left to return of each line of a sale: its lines with the
     // quantity and cost still returnable.

@@ -2,6 +2,7 @@
 
 #include "catalogue/HighlightedGrid.h"
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Dataset.h"
 #include "data/NumberText.h"
 #include "data/Quote.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPrinter>
 #include <QStyledItemDelegate>
@@ -362,11 +364,23 @@ void TForm3::SpeedButton2Click()
     JournalReceipt recorded;
     try {
         recorded = sales->recordSale(draft);
+    } catch (const OutcomeUnknown &e) {
+        // Not known yet: the sale stays open and marked, and is looked up
+        // before it is ever recorded again.
+        showUnconfirmed(true);
+        Dialogs::error(e.message());
+        return;
     } catch (const AppError &e) {
         // The journal says what failed and that nothing was recorded.
+        showUnconfirmed(sales->hasUnconfirmed());
         Dialogs::error(e.message() + stillOpen);
         return;
     }
+    showUnconfirmed(false);
+    if (recorded.confirmedLate)
+        Dialogs::information(QStringLiteral("Связь с сервером прерывалась во время записи, но продажа записана: "
+                                            "чек № %1, комиссия начислена.")
+                                 .arg(recorded.numberText()));
 
     lines = QString::number(draft.cashier);
     p = cart.sum().tenthValue();
@@ -380,6 +394,29 @@ void TForm3::SpeedButton2Click()
 
     SpeedButton5Click();
     Dialogs::information(QStringLiteral("Спасибо за покупку!"));
+}
+
+// A sale whose recording got no answer is marked in the window until the
+// server tells whether it is on record.
+void TForm3::showUnconfirmed(bool shown)
+{
+    if (!shown) {
+        if (m_unconfirmed)
+            m_unconfirmed->hide();
+        return;
+    }
+    if (!m_unconfirmed) {
+        m_unconfirmed = new QLabel(this);
+        m_unconfirmed->setObjectName(QStringLiteral("LabelUnconfirmed"));
+        m_unconfirmed->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold; background: #fff4f4;"));
+        m_unconfirmed->setWordWrap(true);
+        m_unconfirmed->setText(QStringLiteral("Продажа не подтверждена: сервер не ответил, записана ли она. "
+                                              "Нажмите «Завершить покупку» ещё раз — сначала будет проверено, "
+                                              "записана ли она."));
+        m_unconfirmed->setGeometry(12, height() - 56, width() - 24, 44);
+    }
+    m_unconfirmed->show();
+    m_unconfirmed->raise();
 }
 
 // The sale is on record whatever the printer does: a failed receipt is said

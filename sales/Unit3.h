@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <memory>
 
+class QLabel;
 class Dataset;
 class QPrinter;
 class QTreeWidgetItem;
@@ -81,7 +82,9 @@ private:
     void openJournal();
     void reopenStaff();
     void printReceipt(const JournalReceipt &receipt);
+    void showUnconfirmed(bool shown);
 
+    QLabel *m_unconfirmed = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<SalesJournal> m_journal;
     HighlightSettings m_highlight;

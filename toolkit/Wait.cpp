@@ -5,6 +5,13 @@
 #include <QThread>
 #include <QTimer>
 
+std::atomic<bool> Wait::s_ending{false};
+
+bool Wait::isEnding()
+{
+    return s_ending.load();
+}
+
 void Wait::finish()
 {
     m_finished = true;
@@ -17,11 +24,19 @@ bool Wait::run(std::chrono::milliseconds timeout)
         return true;
     QTimer timer;
     timer.setSingleShot(true);
+    bool timedOut = false;
     if (timeout.count() >= 0) {
-        QObject::connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        QObject::connect(&timer, &QTimer::timeout, &m_loop, [this, &timedOut] {
+            timedOut = true;
+            m_loop.quit();
+        });
         timer.start(timeout);
     }
     m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Neither finished nor timed out: the application is ending (its exit
+    // ends every loop, and each new one at once).
+    if (!m_finished && !timedOut)
+        s_ending.store(true);
     return m_finished;
 }
 
@@ -48,6 +63,25 @@ public:
         QSocketNotifier notifier(socket, forWrite ? QSocketNotifier::Write : QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, &notifier, [&wait] { wait.finish(); });
         return wait.run(std::chrono::milliseconds(qMax(0, timeoutMs - kQuietWaitMs)));
+    }
+
+    bool isEnding() const override { return Wait::isEnding(); }
+
+    bool waitFlag(const std::atomic<bool> &done, int timeoutMs) override
+    {
+        if (!onMainThread())
+            return pollFlag(done, timeoutMs);
+        if (done.load())
+            return true;
+        Wait wait;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, &look, [&] {
+            if (done.load())
+                wait.finish();
+        });
+        look.start();
+        return wait.run(std::chrono::milliseconds(qMax(0, timeoutMs))) || done.load();
     }
 };
 

@@ -61,6 +61,24 @@ const Command *find(const QString &name)
     return nullptr;
 }
 
+// A connection string given with --server may hold what the tool refuses (a
+// password): once read, it is blanked in the process's own arguments, so that
+// ps and /proc show asterisks instead while the tool runs.
+void blankServerArguments(int argc, char *argv[])
+{
+    constexpr char kOption[] = "--server";
+    constexpr size_t kLength = sizeof kOption - 1;
+    for (int i = 1; i < argc; ++i) {
+        char *value = nullptr;
+        if (std::strcmp(argv[i], kOption) == 0 && i + 1 < argc)
+            value = argv[++i];
+        else if (std::strncmp(argv[i], kOption, kLength) == 0 && argv[i][kLength] == '=')
+            value = argv[i] + kLength + 1;
+        if (value)
+            std::memset(value, '*', std::strlen(value));
+    }
+}
+
 void printUsage(QTextStream &out)
 {
     out << "Использование: sdobnica-db КОМАНДА [ПАРАМЕТРЫ]\n\nКоманды:\n";
@@ -122,7 +140,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     parser.addOptions({help, version});
-    if (!parser.parse(QCoreApplication::arguments())) {
+    const QStringList arguments = QCoreApplication::arguments();
+    blankServerArguments(argc, argv);
+    if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
         err << "Неизвестный параметр: " << (unknown.isEmpty() ? parser.errorText() : DbTool::dashed(unknown.first()))
             << "\n\n";

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "PgTestServer.h"
+#include "ServerPause.h"
 #include "TestSupport.h"
 
 #include "data/AppError.h"
@@ -11,6 +12,7 @@
 #include "data/ServerSettings.h"
 #include "data/Waiter.h"
 #include "signin/base/Administrators.h"
+#include "sales/Journal.h"
 #include "toolkit/Wait.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ServerTool.h"
@@ -82,6 +84,25 @@ public:
 private:
     PGconn *m_conn;
 };
+
+SaleDraft oneLine(qint64 cashier, qint64 priceTenge)
+{
+    SaleDraft d;
+    ReceiptLine l;
+    l.line = 1;
+    l.name = QStringLiteral("Эклер");
+    l.maker = QStringLiteral("Сдобница");
+    l.price = Money::fromCents(priceTenge * 100);
+    l.quantity = QStringLiteral("1");
+    l.cost = l.price;
+    d.lines << l;
+    d.total = l.cost;
+    d.payment = Payment::Card;
+    d.received = l.cost;
+    d.cashier = cashier;
+    d.cashierName = QStringLiteral("Кассир %1").arg(cashier);
+    return d;
+}
 
 } // namespace
 
@@ -563,6 +584,227 @@ private Q_SLOTS:
         staff.post();
         QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Зарплата\" FROM \"Sotr\" WHERE \"№\" = 1")).toString(),
                  QStringLiteral("1"));
+    }
+
+    // A commission credited while every process of the server is stopped:
+    // the program gives up at its limit with the windows painted, and does
+    // not claim that nothing was written, since the server may do it when it
+    // goes on (it did, in the field).
+    void pausedServerDuringACredit()
+    {
+        DbTool::serverInit(cs(), true);
+        PgEngine::setStatementTimeoutMs(300);
+        ServerSettings::setOverride(cs() + QStringLiteral(" connect_timeout=11"));
+        {
+            // A session in the pool, as a running counter has.
+            Dataset warm(Schema::kStaffConnection, Schema::kStaffQuery);
+            warm.open();
+        }
+        OtherSession other(cs());
+        ServerPause pause(cs());
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(20);
+        pause.pause();
+        const QString err = errorOf([] { credit(1, 5, QStringLiteral("125")); });
+        tick.stop();
+        QVERIFY2(err.contains(QStringLiteral("неизвестно, выполнена ли операция")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("ничего не записано")), qPrintable(err));
+        QVERIFY2(ticks > 10, "the main loop turned while the program waited");
+
+        // The reopen after the failure, the server still stopped, waits
+        // briefly rather than a full limit of its own.
+        struct Limits final : Waiter
+        {
+            int longest = 0;
+            bool waitSocket(qintptr socket, bool forWrite, int timeoutMs) override
+            {
+                longest = qMax(longest, timeoutMs);
+                return Wait::serverWaiter().waitSocket(socket, forWrite, timeoutMs);
+            }
+            bool waitFlag(const std::atomic<bool> &done, int timeoutMs) override
+            {
+                longest = qMax(longest, timeoutMs);
+                return Wait::serverWaiter().waitFlag(done, timeoutMs);
+            }
+        } limits;
+        Waiter::install(&limits);
+        const auto restore = qScopeGuard([] { Wait::installServerWaiter(); });
+        const QString reopen = errorOf([] {
+            Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+            staff.open();
+        });
+        pause.resume();
+        QVERIFY2(!reopen.isEmpty(), "the stopped server answered");
+        QVERIFY2(limits.longest > 0 && limits.longest <= 2000, qPrintable(QString::number(limits.longest)));
+    }
+
+    // A sale whose commit the server holds, then stops altogether: the
+    // cashier is told what really happened, found by the receipt's Ид once the
+    // server goes on, and the sale is never recorded twice.
+    void pausedServerDuringASale_data()
+    {
+        QTest::addColumn<bool>("refused");    // the server refuses the commit when it goes on
+        QTest::addColumn<int>("resumeAt");    // at which wait for a worker the server goes on
+        QTest::addColumn<QString>("outcome"); // recorded, not recorded, unknown
+        QTest::newRow("written after all") << false << 1 << "recorded";
+        QTest::newRow("refused after all") << true << 1 << "not recorded";
+        QTest::newRow("still stopped at the limit") << false << 1000 << "unknown";
+    }
+    void pausedServerDuringASale()
+    {
+        QFETCH(bool, refused);
+        QFETCH(int, resumeAt);
+        QFETCH(QString, outcome);
+        DbTool::serverInit(cs(), true);
+        m_server.exec(QStringLiteral("DELETE FROM \"Строки_продаж\""));
+        m_server.exec(QStringLiteral("DELETE FROM \"Продажи\""));
+        // The commit takes a while on the server, and its end cannot be
+        // cancelled: the moment to stop the server is seen from outside.
+        m_server.exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION held_commit() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                           "BEGIN FOR i IN 1..5 LOOP BEGIN PERFORM pg_sleep(0.25); EXCEPTION WHEN query_canceled THEN "
+                           "NULL; END; END LOOP; "
+                           "IF %1 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NULL; END $$")
+                .arg(refused ? QStringLiteral("true") : QStringLiteral("false")));
+        m_server.exec(QStringLiteral("DROP TRIGGER IF EXISTS held ON \"Продажи\""));
+        m_server.exec(QStringLiteral("CREATE CONSTRAINT TRIGGER held AFTER INSERT ON \"Продажи\" DEFERRABLE INITIALLY "
+                                     "DEFERRED FOR EACH ROW EXECUTE FUNCTION held_commit()"));
+        const auto dropTrigger =
+            qScopeGuard([this] { m_server.exec(QStringLiteral("DROP TRIGGER IF EXISTS held ON \"Продажи\"")); });
+        PgEngine::setStatementTimeoutMs(3000);
+        const QString salary =
+            m_server.scalar(QStringLiteral("SELECT \"Зарплата\"::text FROM \"Sotr\" WHERE \"№\" = 3")).toString();
+
+        SalesJournal journal(std::make_unique<Connection>(std::make_unique<PgEngine>(cs())), QStringLiteral("К7"));
+        OtherSession other(cs());
+        ServerPause pause(cs());
+        CountingWaiter waiter;
+        Waiter::install(&waiter);
+        const auto restore = qScopeGuard([] { Wait::installServerWaiter(); });
+        waiter.onFlagWait = [&](int n) {
+            if (n >= resumeAt && pause.isPaused())
+                pause.resume();
+        };
+        int ticks = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!pause.isPaused() && waiter.flagWaits == 0 &&
+                other.value("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'sdobnica' AND "
+                            "wait_event = 'PgSleep'") != QLatin1String("0"))
+                pause.pause();
+        });
+        watch.start(20);
+
+        std::optional<JournalReceipt> recorded;
+        const SaleDraft sale = oneLine(3, 450);
+        const QString err = errorOf([&] { recorded = journal.recordSale(sale); });
+        watch.stop();
+        QVERIFY2(ticks > 10, "the main loop turned while the program waited");
+        pause.resume();
+        const auto documents = [this] {
+            return m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Продажи\" WHERE \"Касса\" = 'К7'")).toInt();
+        };
+        const auto salaryNow = [this] {
+            return m_server.scalar(QStringLiteral("SELECT \"Зарплата\"::text FROM \"Sotr\" WHERE \"№\" = 3"))
+                .toString();
+        };
+        if (outcome == QLatin1String("recorded")) {
+            QVERIFY2(recorded, qPrintable(err));
+            QVERIFY(recorded->confirmedLate);
+            QCOMPARE(documents(), 1);
+            QVERIFY(salaryNow() != salary);
+        } else if (outcome == QLatin1String("not recorded")) {
+            QVERIFY(!recorded);
+            QVERIFY2(err.contains(QStringLiteral("сервер ответил, что документ не записан")), qPrintable(err));
+            QCOMPARE(documents(), 0);
+            QCOMPARE(salaryNow(), salary);
+            QVERIFY(!journal.hasUnconfirmed());
+        } else {
+            QVERIFY(!recorded);
+            QVERIFY2(err.contains(QStringLiteral("пока неизвестно, записан ли документ")), qPrintable(err));
+            QVERIFY(journal.hasUnconfirmed());
+            // Once the server answers, the same sale is looked up, not made again.
+            waiter.onFlagWait = nullptr;
+            const JournalReceipt again = journal.recordSale(sale);
+            QVERIFY(again.confirmedLate);
+            QVERIFY(!journal.hasUnconfirmed());
+            QCOMPARE(documents(), 1);
+            const JournalReceipt next = journal.recordSale(sale);
+            QVERIFY(!next.confirmedLate);
+            QCOMPARE(next.number, again.number + 1);
+        }
+    }
+
+    // A sale when the server has gone away: said once, libpq's own words
+    // at most once under «Подробности».
+    void lostServerIsSaidOnce()
+    {
+        DbTool::serverInit(cs(), true);
+        SalesJournal journal(std::make_unique<Connection>(std::make_unique<PgEngine>(cs())), QStringLiteral("К8"));
+        m_server.stop();
+        const QString err = errorOf([&] { journal.recordSale(oneLine(3, 100)); });
+        m_server.start();
+        QVERIFY2(err.startsWith(QStringLiteral("Продажа не записана")), qPrintable(err));
+        QVERIFY2(err.count(QStringLiteral("Подробности")) <= 1, qPrintable(err));
+        QVERIFY2(err.count(QStringLiteral("failed")) <= 1, qPrintable(err));
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Продажи\" WHERE \"Касса\" = 'К8'")).toInt(), 0);
+    }
+
+    // A row another counter locks while a third already queues for it: the
+    // queue's place and then the holder's end are two locks in turn, each
+    // with the server's 5 s; the client keeps the whole wait at 5 s. The
+    // holder lets go only once the program has waited 3 s on it, long after
+    // the program's 5 s in all, so the post is refused as busy; waiting on
+    // each lock afresh, it would have gone through.
+    void rowLockWaitHoldsItsLimitInAll()
+    {
+        DbTool::serverInit(cs(), true);
+        Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+        staff.open();
+        staff.setRecNo(4);
+        OtherSession holder(cs());
+        holder.exec("BEGIN");
+        holder.exec("SELECT 1 FROM \"Sotr\" WHERE \"№\" = 4 FOR UPDATE");
+        PGconn *queued = PQconnectdb(cs().toUtf8().constData());
+        const auto closeQueued = qScopeGuard([queued] { PQfinish(queued); });
+        PQclear(PQexec(queued, "SET lock_timeout = '4s'"));
+        QVERIFY(PQsendQuery(queued, "UPDATE \"Sotr\" SET \"Зарплата\" = 1 WHERE \"№\" = 4"));
+        OtherSession watcher(cs());
+        QTRY_VERIFY(watcher.value("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'transactionid'") ==
+                    QLatin1String("1"));
+
+        int sinceOnHolder = -1;
+        bool released = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (released)
+                return;
+            if (sinceOnHolder < 0) {
+                if (watcher.value("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'sdobnica' AND "
+                                  "wait_event = 'transactionid'") != QLatin1String("0"))
+                    sinceOnHolder = 0;
+                return;
+            }
+            if (++sinceOnHolder * 20 >= 3000) {
+                holder.exec("COMMIT");
+                released = true;
+            }
+        });
+        poll.start(20);
+        staff.edit();
+        staff.setFieldText(Schema::kSalary, QStringLiteral("4444"));
+        const QString err = errorOf([&] { staff.post(); });
+        poll.stop();
+        if (!released)
+            holder.exec("COMMIT");
+        while (PGresult *r = PQgetResult(queued))
+            PQclear(r);
+        QVERIFY2(err.contains(QStringLiteral("занята другой программой")), qPrintable(err));
+        QVERIFY(m_server.scalar(QStringLiteral("SELECT \"Зарплата\"::text FROM \"Sotr\" WHERE \"№\" = 4")).toString() !=
+                QLatin1String("4444"));
     }
 
     void stuckStatementTimesOut()

@@ -6,6 +6,7 @@
 #include "data/Money.h"
 #include "data/NumberText.h"
 #include "data/PgEngine.h"
+#include "data/Quote.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
 #include "data/SqliteEngine.h"
@@ -133,11 +134,16 @@ qint64 rowCount(Connection &server, const QString &table)
     return st.step() ? st.columnInt64(0) : 0;
 }
 
+// The names come from the server: each is cut as any outside text is, and a
+// table of thousands of columns is not listed whole.
 QString describeColumns(const QList<Column> &columns)
 {
+    constexpr qsizetype kListed = 20;
     QStringList parts;
-    for (const Column &c : columns)
-        parts << QStringLiteral("%1 %2").arg(c.name, c.type);
+    for (qsizetype i = 0; i < qMin(columns.size(), kListed); ++i)
+        parts << QStringLiteral("%1 %2").arg(Quote::elided(columns[i].name), Quote::elided(columns[i].type));
+    if (columns.size() > kListed)
+        parts << QStringLiteral("и ещё %1").arg(columns.size() - kListed);
     return parts.join(QStringLiteral(", "));
 }
 
