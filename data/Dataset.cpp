@@ -74,6 +74,9 @@ struct Dataset::Private
     std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::shared_ptr<const Snapshot> rows;
+    // What revision() counts: the records last held, and whether they changed since.
+    std::weak_ptr<const Snapshot> lastRows;
+    quint64 revision = 0;
 
     // Delivered records while a filter is in force.
     bool viewActive = false;
@@ -99,10 +102,12 @@ struct Dataset::Private
     // one that only this dataset holds is no longer offered to others.
     Snapshot &ownRows()
     {
+        ++revision;
         if (rows.use_count() > 1) {
             auto copy = std::make_shared<Snapshot>(*rows);
             copy->watch.reset();
             rows = copy;
+            lastRows = rows;
             return *copy;
         }
         SharedSnapshots::withdraw(rows.get());
@@ -254,6 +259,10 @@ void Dataset::open()
     d->types = rows->types;
     d->exact = rows->exact;
     d->columns = rows->columns;
+    // The same records taken again (an unchanged shared table) are no change.
+    if (d->lastRows.lock() != rows)
+        ++d->revision;
+    d->lastRows = rows;
     d->rows = std::move(rows);
     d->active = true;
     d->state = State::Browse;
@@ -422,6 +431,11 @@ bool Dataset::bof() const
 bool Dataset::isEmpty() const
 {
     return !d->active || d->delivered() == 0;
+}
+
+quint64 Dataset::revision() const
+{
+    return d->revision;
 }
 
 int Dataset::recordCount() const

@@ -74,7 +74,11 @@ public:
     bool eof() const; // true once a move passed the last record, or when there are none
     bool bof() const;
     bool isEmpty() const;
-    int recordCount() const;  // delivered records
+    int recordCount() const; // delivered records
+    // Changes whenever the records held change: read anew, or one posted,
+    // added or removed here. Equal values mean the same records (whatever the
+    // filter or the cursor did meanwhile), so a list built from them still stands.
+    quint64 revision() const;
     int recNo() const;        // 1-based among delivered records; -1 while inserting or when empty
     void setRecNo(int recNo); // moves the cursor there (clamped)
     int currentRow() const;   // 0-based delivered index of the cursor, -1 if none
