@@ -53,7 +53,7 @@ public:
 
 } // namespace
 
-TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+TForm3::TForm3(QWidget *parent) : Form(parent)
 {
     setupUi(this);
     setFrame(Frame::Borderless);
@@ -61,7 +61,6 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image2);
     setCloseButton(SpeedButton1); // the window manager's close returns to the menu
-    PrintDialog1 = m_printer.get();
 
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
@@ -375,11 +374,18 @@ void TForm3::SpeedButton2Click()
     reopenStaff();
 
     if (Dialogs::confirm(QStringLiteral("Вы хотите распечатать чек?"), Dialogs::Button::Yes) == Dialogs::Button::Yes &&
-        Dialogs::print(PrintDialog1))
+        Dialogs::print(PrintDialog1()))
         printReceipt(recorded);
 
     SpeedButton5Click();
     Dialogs::information(QStringLiteral("Спасибо за покупку!"));
+}
+
+QPrinter *TForm3::PrintDialog1()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
 }
 
 // The sale is on record whatever the printer does: a failed receipt is said
@@ -387,7 +393,7 @@ void TForm3::SpeedButton2Click()
 void TForm3::printReceipt(const JournalReceipt &receipt)
 {
     try {
-        Receipt::printJournalReceipt(PrintDialog1, receipt, receiptColumns(), false);
+        Receipt::printJournalReceipt(PrintDialog1(), receipt, receiptColumns(), false);
     } catch (const AppError &e) {
         Dialogs::error(QStringLiteral("%1\nПродажа записана (чек № %2); чек можно напечатать позже в разделе «Чеки».")
                            .arg(e.message(), receipt.numberText()));
