@@ -74,6 +74,11 @@ struct Dataset::Private
     std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::shared_ptr<const Snapshot> rows;
+    // The bytes of a deferred blob last read, by row identity and column.
+    qint64 loadedRowId = -1;
+    int loadedColumn = -1;
+    QVariant loaded;
+
     // What revision() counts: the records last held, and whether they changed since.
     std::weak_ptr<const Snapshot> lastRows;
     quint64 revision = 0;
@@ -100,9 +105,48 @@ struct Dataset::Private
 
     // The records to change in place: a shared snapshot is copied first, and
     // one that only this dataset holds is no longer offered to others.
+    bool isDeferred(int column) const
+    {
+        return rows && size_t(column) < rows->deferred.size() && rows->deferred[size_t(column)];
+    }
+    // A deferred blob not read yet: its length in bytes stands in its cell.
+    static bool isMarker(const QVariant &v) { return v.typeId() == QMetaType::LongLong; }
+
+    // A cell's value, a deferred blob read now by the record's identity: a
+    // record another counter has since deleted or emptied shows no bytes.
+    QVariant valueOf(int row, int column)
+    {
+        const QVariant &v = cell(row, column);
+        if (!isMarker(v) || !isDeferred(column))
+            return v;
+        const qint64 id = rowIdOf(row);
+        if (loadedRowId == id && loadedColumn == column)
+            return loaded;
+        Statement st(ensureConnection(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                             .arg(StatementText::quoteIdentifier(names[column]),
+                                                  StatementText::quoteIdentifier(table), identity));
+        st.bind(1, QVariant(id));
+        QVariant bytes;
+        if (st.step() && st.columnKind(0) != Statement::Kind::Null)
+            bytes = QVariant(st.columnBlob(0));
+        while (st.step()) {
+        }
+        loadedRowId = id;
+        loadedColumn = column;
+        loaded = bytes;
+        return bytes;
+    }
+    void forgetLoaded()
+    {
+        loadedRowId = -1;
+        loadedColumn = -1;
+        loaded = QVariant();
+    }
+
     Snapshot &ownRows()
     {
         ++revision;
+        forgetLoaded();
         if (rows.use_count() > 1) {
             auto copy = std::make_shared<Snapshot>(*rows);
             copy->watch.reset();
@@ -237,7 +281,34 @@ void Dataset::open()
     if (!table.isEmpty())
         rows = SharedSnapshots::find(conn, d->connectionText, table, &ticket);
     if (!rows) {
-        Statement st(conn, readSql);
+        // A whole table's blob columns are read as "has bytes or not"; the
+        // bytes themselves when a record's value is asked for.
+        std::vector<char> deferred;
+        QString tableSql = readSql;
+        if (!table.isEmpty()) {
+            Statement probe(conn, QStringLiteral("SELECT %1, %2 FROM %3 WHERE 1 = 0")
+                                      .arg(info.identity, info.columns, StatementText::quoteIdentifier(table)));
+            while (probe.step()) {
+            }
+            QStringList select;
+            bool any = false;
+            for (int c = 1; c < probe.columnCount(); ++c) {
+                const QString name = StatementText::quoteIdentifier(probe.columnName(c));
+                const bool blob = SnapshotReader::typeFromDecl(probe.columnDeclType(c)) == FieldType::Blob;
+                deferred.push_back(blob);
+                any = any || blob;
+                // The length comes from the record's header on both engines,
+                // without reading the bytes.
+                select << (blob ? QStringLiteral("length(%1) AS %1").arg(name) : name);
+            }
+            if (any)
+                tableSql =
+                    QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                        .arg(info.identity, select.join(QStringLiteral(", ")), StatementText::quoteIdentifier(table));
+            else
+                deferred.clear();
+        }
+        Statement st(conn, tableSql);
         if (table.isEmpty() && !st.isReadOnly())
             throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
         d->bindParameters(st);
@@ -247,6 +318,17 @@ void Dataset::open()
             expected = conn.estimatedRows(table);
         }
         auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected, conn.isServer());
+        if (!deferred.empty() && size_t(fresh->columns) == deferred.size()) {
+            for (int c = 0; c < fresh->columns; ++c) {
+                if (!deferred[size_t(c)])
+                    continue;
+                fresh->types[c] = FieldType::Blob;
+                for (QVariant &v : fresh->cells[size_t(c)])
+                    if (v.isValid())
+                        v = QVariant(v.toLongLong());
+            }
+            fresh->deferred = std::move(deferred);
+        }
         if (!table.isEmpty())
             SharedSnapshots::publish(fresh, ticket);
         rows = std::move(fresh);
@@ -263,6 +345,7 @@ void Dataset::open()
     if (d->lastRows.lock() != rows)
         ++d->revision;
     d->lastRows = rows;
+    d->forgetLoaded();
     d->rows = std::move(rows);
     d->active = true;
     d->state = State::Browse;
@@ -293,6 +376,7 @@ void Dataset::close()
     d->pending.clear();
     d->pendingSet.clear();
     d->rows.reset();
+    d->forgetLoaded();
     d->view.clear();
     d->viewActive = false;
     d->cursor = -1;
@@ -519,7 +603,7 @@ QVariant Dataset::fieldValue(int index) const
         return d->pending[size_t(index)];
     if (d->cursor < 0)
         return {};
-    return d->cell(d->rowOf(d->cursor), index);
+    return d->valueOf(d->rowOf(d->cursor), index);
 }
 
 QVariant Dataset::fieldValue(const QString &name) const
@@ -562,7 +646,7 @@ QVariant Dataset::value(int row, int column) const
 {
     if (!d->active || row < 0 || row >= d->delivered() || column < 0 || column >= d->columns)
         return {};
-    return d->cell(d->rowOf(row), column);
+    return d->valueOf(d->rowOf(row), column);
 }
 
 QString Dataset::text(int row, int column) const
@@ -652,7 +736,7 @@ void Dataset::edit()
     const int row = d->rowOf(d->cursor);
     d->pending.clear();
     for (int c = 0; c < d->columns; ++c)
-        d->pending.push_back(d->cell(row, c));
+        d->pending.push_back(d->valueOf(row, c));
     d->pendingSet.assign(size_t(d->columns), 0);
     setState(State::Edit);
 }
@@ -785,23 +869,30 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId, QHash<int, QByteArray> *
 }
 
 // "AND "c" IS ?" for every column: the row must still hold what was read.
-QString Dataset::sameAsReadCondition() const
+QString Dataset::sameAsReadCondition(int row) const
 {
     const QString same = u' ' + d->connection->sameValue() + QStringLiteral(" ?");
     QString where = QStringLiteral(" WHERE %1 = ?").arg(d->identity);
-    for (int c = 0; c < d->columns; ++c)
-        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
+    for (int c = 0; c < d->columns; ++c) {
+        // Bytes never read are held to what was read of them: their length.
+        if (d->isDeferred(c) && Private::isMarker(d->cell(row, c)))
+            where +=
+                QStringLiteral(" AND length(") + StatementText::quoteIdentifier(d->names[c]) + QStringLiteral(") = ?");
+        else
+            where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
+    }
     return where;
 }
 
 void Dataset::bindAsRead(Statement &st, int first, int row) const
 {
     st.bind(first, QVariant(d->rowIdOf(row)));
+    int index = first + 1;
     for (int c = 0; c < d->columns; ++c) {
         if (const QByteArray *bytes = d->rows->bytesOf(row, c))
-            st.bindText(first + 1 + c, *bytes);
+            st.bindText(index++, *bytes);
         else
-            st.bind(first + 1 + c, d->cell(row, c));
+            st.bind(index++, d->cell(row, c));
     }
 }
 
@@ -864,7 +955,7 @@ void Dataset::post()
             Statement st(
                 conn,
                 QStringLiteral("UPDATE %1 SET %2").arg(StatementText::quoteIdentifier(d->table), sets.join(u',')) +
-                    sameAsReadCondition());
+                    sameAsReadCondition(row));
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
@@ -964,8 +1055,8 @@ void Dataset::remove()
     const int row = d->rowOf(d->cursor);
     conn.begin();
     try {
-        Statement st(conn,
-                     QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) + sameAsReadCondition());
+        Statement st(conn, QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) +
+                               sameAsReadCondition(row));
         bindAsRead(st, 1, row);
         st.step();
         if (conn.changes() == 0)

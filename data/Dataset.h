@@ -170,7 +170,7 @@ private:
     void checkBrowseMode();
     void setPending(int column, QVariant value);
     std::vector<QVariant> readRecord(qint64 rowId, QHash<int, QByteArray> *stored);
-    QString sameAsReadCondition() const;
+    QString sameAsReadCondition(int row) const;
     void bindAsRead(Statement &statement, int firstIndex, int row) const;
     FilterValue compileFilter() const;
     bool matches(const FilterValue &filter, int row) const;

@@ -716,6 +716,70 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), DbTool::demoEmployeeCount());
     }
 
+    // Photos are read when a record's photo is asked for, by its identity: the
+    // records hold only their length. Read after another counter changed the
+    // record, the photo is the one stored now; a photo taken away or a record
+    // deleted meanwhile reads as none; an edit and its post keep them right.
+    void photoReadOnDemandAfterAnotherCounterChangedIt()
+    {
+        Dataset ours(Schema::kStaffConnection, Schema::kStaffQuery);
+        ours.open();
+        const int photo = ours.fieldIndex(Schema::kPhoto);
+        QCOMPARE(ours.fieldType(photo), Dataset::FieldType::Blob);
+        int withPhoto = -1;
+        for (int row = 0; row < ours.recordCount() && withPhoto < 0; ++row)
+            if (ours.value(row, photo).isValid())
+                withPhoto = row;
+        QVERIFY(withPhoto >= 0);
+        const qint64 key = ours.value(withPhoto, ours.fieldIndex(Schema::kKey)).toLongLong();
+        const QByteArray stored =
+            m_store->scalar(QStringLiteral("SELECT Фото FROM Sotr WHERE № = ?"), {key}).toByteArray();
+        QVERIFY(stored.size() > 16);
+        QCOMPARE(ours.value(withPhoto, photo).toByteArray(), stored);
+        {
+            Connection probe(Schema::kStaffConnection);
+            SharedSnapshots::Ticket ticket;
+            const auto shared = SharedSnapshots::find(probe, Schema::kStaffConnection, Schema::kStaffTable, &ticket);
+            QVERIFY(shared);
+            QCOMPARE(shared->cell(withPhoto, photo).typeId(), QMetaType::LongLong); // not the bytes
+        }
+
+        const QByteArray theirs = QByteArray("BM") + QByteArray(40, '\x7f');
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = ?, Зарплата = 7 WHERE № = ?"), {theirs, key});
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), stored); // as read a moment ago
+        ours.reload();
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        QCOMPARE(ours.fieldFloat(Schema::kSalary), 7.0);
+
+        // Changed again, unread here: the first look reads what is stored then.
+        const QByteArray again = QByteArray("BM") + QByteArray(40, '\x01');
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = ? WHERE № = ?"), {again, key});
+        ours.reload();
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = ? WHERE № = ?"), {theirs, key});
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        // The same length: the edit goes through, its photo as it is stored.
+        ours.edit();
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        ours.setFieldText(Schema::kFirstName, QStringLiteral("Новое"));
+        ours.post();
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        QCOMPARE(m_store->scalar(QStringLiteral("SELECT Фото FROM Sotr WHERE № = ?"), {key}).toByteArray(), theirs);
+
+        // Taken away, or the record gone, before anyone here looked: no photo.
+        ours.reload();
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = NULL WHERE № = ?"), {key});
+        ours.setRecNo(withPhoto + 1);
+        QVERIFY(!ours.fieldValue(Schema::kPhoto).isValid());
+        ours.reload();
+        m_store->exec(QStringLiteral("DELETE FROM Sotr WHERE № = ?"), {key});
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kKey).toLongLong(), key);
+        QVERIFY(!ours.fieldValue(Schema::kPhoto).isValid());
+    }
+
     void optimisticConflicts_data()
     {
         QTest::addColumn<QString>("otherChange"); // run by another copy before ours posts
