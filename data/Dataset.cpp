@@ -7,6 +7,7 @@
 #include "data/Money.h"
 #include "data/NumberText.h"
 #include "data/Quote.h"
+#include "data/ServerSettings.h"
 #include "data/ShownText.h"
 #include "data/Snapshot.h"
 #include "data/StatementText.h"
@@ -49,6 +50,25 @@ AppError notADate(const QString &text)
     return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
+// On the server the open datasets share one session: a new one costs a
+// round trip or more for each of the queries the windows open at start-up.
+// Each statement is done before the call that ran it returns, so they never
+// meet on it. Each local file keeps a connection per dataset, so that a
+// file's change stamp (its data version) counts every other dataset's commit.
+std::shared_ptr<Connection> openConnection(const QString &connectionText)
+{
+    const QString server = ServerSettings::connectionString();
+    if (server.isEmpty())
+        return std::make_shared<Connection>(connectionText);
+    static QHash<QString, std::weak_ptr<Connection>> sessions;
+    std::shared_ptr<Connection> session = sessions.value(server).lock();
+    if (!session) {
+        session = std::make_shared<Connection>(connectionText);
+        sessions.insert(server, session);
+    }
+    return session;
+}
+
 const QString kConflict =
     QStringLiteral("Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
 
@@ -60,7 +80,7 @@ struct Dataset::Private
     QString sql;
     QList<QPair<QString, QVariant>> parameters;
 
-    std::unique_ptr<Connection> connection;
+    std::shared_ptr<Connection> connection;
     bool active = false;
     State state = State::Inactive;
 
@@ -165,7 +185,7 @@ struct Dataset::Private
     Connection &ensureConnection()
     {
         if (!connection)
-            connection = std::make_unique<Connection>(connectionText);
+            connection = openConnection(connectionText);
         return *connection;
     }
 

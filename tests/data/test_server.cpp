@@ -202,6 +202,40 @@ private Q_SLOTS:
         QVERIFY(shared(Schema::kAssortmentTable) != products);
     }
 
+    // The windows' datasets share one session: more datasets open, no more
+    // sessions on the server.
+    void datasetsShareOneSession()
+    {
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
+        const auto sessions = [&] {
+            return m_server
+                .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'sdobnica'"))
+                .toInt();
+        };
+        Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+        Dataset sales(Schema::kAssortmentConnection, Schema::kSalesQuery);
+        staff.open();
+        sales.open();
+        const int two = sessions();
+        QVERIFY(two > 0);
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        Dataset products(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        prices.open();
+        products.open();
+        QVERIFY(sessions() <= two); // a session ended earlier may still be leaving
+        // Each still writes and reads its own records on it.
+        products.edit();
+        products.setFieldText(Schema::kPrice, QStringLiteral("9"));
+        products.post();
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("9"));
+        staff.close();
+        sales.close();
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("9"));
+        QVERIFY(sessions() <= two); // a session ended earlier may still be leaving
+    }
+
     // A server set up before the stamps gets them from server-init, and
     // nothing else changes; run again, it changes nothing.
     void initAddsTheStampsToAnOlderServer()
