@@ -434,6 +434,69 @@ void Dataset::reload()
     open();
 }
 
+void Dataset::reopenWithRecord(const QString &sql, const QString &keyField, qint64 key)
+{
+    const auto reopen = [&] {
+        close();
+        d->parameters.clear();
+        d->sql = sql;
+        open();
+    };
+    const QString asked = StatementText::wholeTableOf(sql);
+    if (!d->active || d->state != State::Browse || d->table.isEmpty() || asked.isEmpty() || !d->connection) {
+        reopen();
+        return;
+    }
+    // The one record holding the key; none, or more than one, and all is read.
+    const int keyColumn = fieldIndex(keyField);
+    int row = -1;
+    bool once = keyColumn >= 0;
+    for (int r = 0, n = d->rowCount(); once && r < n; ++r) {
+        const QVariant &v = d->cell(r, keyColumn);
+        if (v.typeId() == QMetaType::LongLong && v.toLongLong() == key) {
+            once = row < 0;
+            row = r;
+        }
+    }
+    if (!once || row < 0 || !StatementText::sameName(asked, d->table)) {
+        reopen();
+        return;
+    }
+    const qint64 rowId = d->rowIdOf(row);
+    std::vector<QVariant> stored;
+    QHash<int, QByteArray> storedBytes;
+    try {
+        stored = readRecord(rowId, &storedBytes);
+    } catch (const AppError &) {
+        reopen(); // gone or the table changed shape: read it all, as open() says
+        return;
+    }
+    Snapshot &rows = d->ownRows();
+    for (int c = 0; c < d->columns; ++c) {
+        rows.cell(row, c) = std::move(stored[size_t(c)]);
+        rows.storedBytes.remove({rowId, c});
+    }
+    for (auto it = storedBytes.cbegin(); it != storedBytes.cend(); ++it)
+        rows.storedBytes.insert({rowId, it.key()}, it.value());
+    d->parameters.clear();
+    d->sql = sql;
+
+    std::optional<AppError> filterError;
+    try {
+        applyFilterView();
+    } catch (const AppError &e) {
+        filterError = e;
+    }
+    d->cursor = d->delivered() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->delivered() == 0;
+    Q_EMIT stateChanged(d->state);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(d->cursor);
+    if (filterError)
+        throw *filterError;
+}
+
 void Dataset::execSql()
 {
     close();

@@ -62,6 +62,12 @@ public:
     bool isActive() const;
     void setActive(bool active);
     void reload(); // close then open; a filter in force stays in force
+    // As clearParameters(), setSql(sql) and open(), except that when the
+    // dataset holds every record of the table sql reads whole, only the one
+    // record whose keyField holds key is read again (one this program has just
+    // changed) and the others stay as they were read. Cursor, filter and
+    // signals as after open().
+    void reopenWithRecord(const QString &sql, const QString &keyField, qint64 key);
     // Runs a changing statement without opening; the dataset stays closed.
     void execSql();
 

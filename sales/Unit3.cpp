@@ -407,11 +407,8 @@ void TForm3::reopenStaff()
     Dataset *staff = Form8->ADOQuery1;
     std::optional<ControlsDisabled> still(std::in_place, staff);
     try {
-        staff->close();
-        staff->clearSql();
-        staff->clearParameters();
-        staff->setSql(Schema::kStaffReopenQuery);
-        staff->open();
+        // Only the cashier's record changed here: the others are kept as read.
+        staff->reopenWithRecord(Schema::kStaffReopenQuery, Schema::kKey, lines.toLongLong());
     } catch (const AppError &e) {
         still.reset();
         Dialogs::error(QStringLiteral("Продажа записана, комиссия %1 тг. начислена, но список сотрудников не удалось "

@@ -780,6 +780,54 @@ private Q_SLOTS:
         QVERIFY(!ours.fieldValue(Schema::kPhoto).isValid());
     }
 
+    // After the commission only the cashier's record is read again; the
+    // others stay as read until the next reload. A key no record holds reads
+    // the whole table, as a reopen does.
+    void reopenWithRecordReadsOnlyThatRecord()
+    {
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        ds.open();
+        ds.setFilter(QStringLiteral("Пол = 'Жен.'"));
+        ds.setFiltered(true);
+        const int delivered = ds.recordCount();
+        ds.setFiltered(false);
+        ds.setRecNo(3);
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + 100 WHERE № = 4"));
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Имя = 'Другое' WHERE № = 5"));
+        const auto salaryOf = [&](qint64 key) {
+            return m_store->scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = ?"), {key}).toDouble();
+        };
+        const auto nameOf = [&](qint64 key) {
+            if (!ds.locateRowId(key))
+                return QStringLiteral("(нет)");
+            return ds.fieldText(Schema::kFirstName);
+        };
+        QVERIFY(ds.locateRowId(5));
+        const QString fifth = ds.fieldText(Schema::kFirstName);
+        ds.setFiltered(true);
+        QSignalSpy resets(&ds, &Dataset::rowsReset);
+        ds.reopenWithRecord(Schema::kStaffReopenQuery, Schema::kKey, 4);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(ds.sql(), Schema::kStaffReopenQuery);
+        QVERIFY(ds.filtered());
+        QCOMPARE(ds.recordCount(), delivered);
+        QCOMPARE(ds.recNo(), 1);
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), DbTool::demoEmployeeCount());
+        QVERIFY(ds.locateRowId(4));
+        QCOMPARE(ds.fieldFloat(Schema::kSalary), salaryOf(4));
+        QCOMPARE(nameOf(5), fifth); // not read again
+        // Edits still hold the re-read record to what it holds now.
+        QVERIFY(ds.locateRowId(4));
+        ds.edit();
+        ds.setFieldText(Schema::kFirstName, QStringLiteral("Правка"));
+        ds.post();
+
+        ds.reopenWithRecord(Schema::kStaffReopenQuery, Schema::kKey, 999);
+        QCOMPARE(nameOf(5), QStringLiteral("Другое"));
+        QCOMPARE(nameOf(4), QStringLiteral("Правка"));
+    }
+
     void optimisticConflicts_data()
     {
         QTest::addColumn<QString>("otherChange"); // run by another copy before ours posts
