@@ -1,6 +1,8 @@
 // The shared server: opening 100,000 products from it against a plain libpq
 // read of the same rows (PQexec with the same query), time and peak memory;
-// then 1,000 commission credits from each of two processes at once, the rate.
+// then the price list shown again after a sale's UPDATE "Sotr" from another
+// counter, against the same on the local files (goal at most 1.5x); then
+// 1,000 commission credits from each of two processes at once, the rate.
 // Starts a private PostgreSQL server for the run. Prints; never fails.
 #include "BenchData.h"
 #include "PgTestServer.h"
@@ -77,6 +79,26 @@ int child(const QStringList &args)
     return 0;
 }
 
+// The price list's reload after another counter credited a commission: the
+// median of 9, in ms. The write is made first and not timed.
+double reloadAfterStaffWrite()
+{
+    Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+    prices.open();
+    Dataset other(Schema::kStaffConnection);
+    other.setSql(QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + 1 WHERE № = 1"));
+    QList<double> times;
+    for (int i = 0; i < 9; ++i) {
+        other.execSql();
+        QElapsedTimer t;
+        t.start();
+        prices.reload();
+        times << double(t.nsecsElapsed()) / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 long childPeak(const QString &mode, const QString &server)
 {
     QProcess p;
@@ -132,6 +154,21 @@ int main(int argc, char *argv[])
                 dataset, raw, raw > 0 ? dataset / raw : 0.0);
     std::printf("%-10s %7s       peak memory: dataset %6ld kB, PQexec %6ld kB, ratio %.2f (goal <= 2)\n", "", "", dsKb,
                 rawKb, rawKb > 0 ? double(dsKb) / double(rawKb) : 0.0);
+
+    // A window shown after a sale, on the server and on the files.
+    const double serverReload = reloadAfterStaffWrite();
+    double filesReload = 0;
+    {
+        TestSupport::WorkDir dir;
+        dir.createDatabases(true);
+        BenchData::addProducts(dir.file(Schema::kAssortmentFile), kProducts);
+        ServerSettings::setOverride(QString());
+        filesReload = reloadAfterStaffWrite();
+        ServerSettings::setOverride(server);
+    }
+    std::printf("price list after a staff write, %d products: server %.2f ms, files %.2f ms, ratio %.2f "
+                "(goal <= 1.5)\n",
+                kProducts, serverReload, filesReload, filesReload > 0 ? serverReload / filesReload : 0.0);
 
     // Two counters crediting the same cashier at once.
     pg.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 0 WHERE \"№\" = 1"));

@@ -3,8 +3,10 @@
 // of the same size (bench_bare_window, same Qt, same plugin) and, with more
 // than the demo data, against the bare window after one raw read of both
 // database files. Each run is a fresh process, timed from its start until the
-// window's pixels are on the X server; its resident memory is read then, and
-// the process is ended. Medians of alternating pairs. Prints; never fails.
+// window's pixels are on the X server; its resident memory is read once it
+// has settled after that (the music's player starts after the first paint),
+// and the process is ended. Medians of pairs whose order alternates. Prints;
+// never fails.
 //
 //   bench_startup            demo data, 100,000 and 1,000,000 products, 10,000 staff
 //   bench_startup --scaling  1k to 1M products, 100 and 10,000 staff with and without photos
@@ -137,8 +139,8 @@ public:
                 window = mappedLoginSizedWindow();
             } else if (painted(window)) {
                 run.ms = timer.nsecsElapsed() / 1e6;
-                run.rssMb = rssMb(child.processId());
-                run.ok = true;
+                run.rssMb = settledRssMb(child);
+                run.ok = run.rssMb > 0;
                 break;
             }
             if (window == XCB_NONE)
@@ -150,6 +152,27 @@ public:
     }
 
 private:
+    // Resident memory once the program has settled after its first paint
+    // (the music's player starts after it): ten samples 50 ms apart within
+    // 1% of each other, or the last sample after 5 s.
+    static double settledRssMb(const QProcess &child)
+    {
+        QList<double> samples;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && child.state() == QProcess::Running) {
+            samples << rssMb(child.processId());
+            if (samples.size() >= 10) {
+                const auto last = samples.mid(samples.size() - 10);
+                const auto [low, high] = std::minmax_element(last.begin(), last.end());
+                if (*high - *low <= *high * 0.01)
+                    break;
+            }
+            QThread::msleep(50);
+        }
+        return samples.isEmpty() ? 0 : samples.last();
+    }
+
     void drainEvents()
     {
         while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection))
@@ -225,8 +248,16 @@ Result compare(VirtualDisplay &display, const Scenario &scenario, bool withRead)
     display.measure(QStringLiteral(SDOBNICA_PROGRAM), {}, dir->path());
     QList<double> appMs, appMb, bareMs, bareMb, timeRatios, memoryRatios;
     for (int i = 0; i < scenario.pairs; ++i) {
-        const Run bare = display.measure(QStringLiteral(SDOBNICA_BARE_WINDOW), bareArguments, dir->path());
-        const Run app = display.measure(QStringLiteral(SDOBNICA_PROGRAM), {}, dir->path());
+        // Alternating which goes first, so that neither always meets the
+        // machine as the other left it.
+        Run bare, app;
+        if (i % 2 == 0) {
+            bare = display.measure(QStringLiteral(SDOBNICA_BARE_WINDOW), bareArguments, dir->path());
+            app = display.measure(QStringLiteral(SDOBNICA_PROGRAM), {}, dir->path());
+        } else {
+            app = display.measure(QStringLiteral(SDOBNICA_PROGRAM), {}, dir->path());
+            bare = display.measure(QStringLiteral(SDOBNICA_BARE_WINDOW), bareArguments, dir->path());
+        }
         if (!bare.ok || !app.ok)
             continue;
         appMs << app.ms;

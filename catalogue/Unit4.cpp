@@ -41,10 +41,6 @@ TForm4::TForm4(QWidget *parent) : Form(parent)
     installHighlighting(DBGrid1, priceListHighlight(checkBoxSwitch(CbLine), checkBoxSwitch(CheckLarge)));
     ADOQuery1->open();
 
-    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
     // "Искать" is the default button: Enter in either text box searches.
     for (QPushButton *button : {BitBtn1, BitBtn2, BitBtn3})
         button->setAutoDefault(false);
@@ -69,8 +65,22 @@ void TForm4::FormCreate()
     applyRoundedShape();
 }
 
+// At the first show, not at start-up: the style looks the icons up in the
+// desktop's icon theme, which reads the theme's folders.
+void TForm4::setButtonIcons()
+{
+    if (m_iconsSet)
+        return;
+    m_iconsSet = true;
+    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
+}
+
 void TForm4::FormShow()
 {
+    setButtonIcons();
     hideScrollBars(DBGrid1);
     // Re-read the table; a filter set earlier applies again. The grid catches
     // up once, not after the close and again after the open.

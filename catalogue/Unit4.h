@@ -25,6 +25,10 @@ public:
 
 protected:
     void formShow() override { FormShow(); }
+
+private:
+    void setButtonIcons();
+    bool m_iconsSet = false;
 };
 
 extern TForm4 *Form4;

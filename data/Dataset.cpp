@@ -7,6 +7,7 @@
 #include "data/Money.h"
 #include "data/NumberText.h"
 #include "data/Quote.h"
+#include "data/ServerSettings.h"
 #include "data/ShownText.h"
 #include "data/Snapshot.h"
 #include "data/StatementText.h"
@@ -49,6 +50,25 @@ AppError notADate(const QString &text)
     return AppError(QStringLiteral("'%1' is not a valid date").arg(Quote::elided(text)));
 }
 
+// On the server the open datasets share one session: a new one costs a
+// round trip or more for each of the queries the windows open at start-up.
+// Each statement is done before the call that ran it returns, so they never
+// meet on it. Each local file keeps a connection per dataset, so that a
+// file's change stamp (its data version) counts every other dataset's commit.
+std::shared_ptr<Connection> openConnection(const QString &connectionText)
+{
+    const QString server = ServerSettings::connectionString();
+    if (server.isEmpty())
+        return std::make_shared<Connection>(connectionText);
+    static QHash<QString, std::weak_ptr<Connection>> sessions;
+    std::shared_ptr<Connection> session = sessions.value(server).lock();
+    if (!session) {
+        session = std::make_shared<Connection>(connectionText);
+        sessions.insert(server, session);
+    }
+    return session;
+}
+
 const QString kConflict =
     QStringLiteral("Запись была изменена или удалена в другой копии программы. Обновите данные и повторите.");
 
@@ -60,7 +80,7 @@ struct Dataset::Private
     QString sql;
     QList<QPair<QString, QVariant>> parameters;
 
-    std::unique_ptr<Connection> connection;
+    std::shared_ptr<Connection> connection;
     bool active = false;
     State state = State::Inactive;
 
@@ -74,6 +94,14 @@ struct Dataset::Private
     std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
     int columns = 0;
     std::shared_ptr<const Snapshot> rows;
+    // The bytes of a deferred blob last read, by row identity and column.
+    qint64 loadedRowId = -1;
+    int loadedColumn = -1;
+    QVariant loaded;
+
+    // What revision() counts: the records last held, and whether they changed since.
+    std::weak_ptr<const Snapshot> lastRows;
+    quint64 revision = 0;
 
     // Delivered records while a filter is in force.
     bool viewActive = false;
@@ -97,12 +125,53 @@ struct Dataset::Private
 
     // The records to change in place: a shared snapshot is copied first, and
     // one that only this dataset holds is no longer offered to others.
+    bool isDeferred(int column) const
+    {
+        return rows && size_t(column) < rows->deferred.size() && rows->deferred[size_t(column)];
+    }
+    // A deferred blob not read yet: its length in bytes stands in its cell.
+    static bool isMarker(const QVariant &v) { return v.typeId() == QMetaType::LongLong; }
+
+    // A cell's value, a deferred blob read now by the record's identity: a
+    // record another counter has since deleted or emptied shows no bytes.
+    QVariant valueOf(int row, int column)
+    {
+        const QVariant &v = cell(row, column);
+        if (!isMarker(v) || !isDeferred(column))
+            return v;
+        const qint64 id = rowIdOf(row);
+        if (loadedRowId == id && loadedColumn == column)
+            return loaded;
+        Statement st(ensureConnection(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                             .arg(StatementText::quoteIdentifier(names[column]),
+                                                  StatementText::quoteIdentifier(table), identity));
+        st.bind(1, QVariant(id));
+        QVariant bytes;
+        if (st.step() && st.columnKind(0) != Statement::Kind::Null)
+            bytes = QVariant(st.columnBlob(0));
+        while (st.step()) {
+        }
+        loadedRowId = id;
+        loadedColumn = column;
+        loaded = bytes;
+        return bytes;
+    }
+    void forgetLoaded()
+    {
+        loadedRowId = -1;
+        loadedColumn = -1;
+        loaded = QVariant();
+    }
+
     Snapshot &ownRows()
     {
+        ++revision;
+        forgetLoaded();
         if (rows.use_count() > 1) {
             auto copy = std::make_shared<Snapshot>(*rows);
             copy->watch.reset();
             rows = copy;
+            lastRows = rows;
             return *copy;
         }
         SharedSnapshots::withdraw(rows.get());
@@ -116,7 +185,7 @@ struct Dataset::Private
     Connection &ensureConnection()
     {
         if (!connection)
-            connection = std::make_unique<Connection>(connectionText);
+            connection = openConnection(connectionText);
         return *connection;
     }
 
@@ -232,7 +301,34 @@ void Dataset::open()
     if (!table.isEmpty())
         rows = SharedSnapshots::find(conn, d->connectionText, table, &ticket);
     if (!rows) {
-        Statement st(conn, readSql);
+        // A whole table's blob columns are read as "has bytes or not"; the
+        // bytes themselves when a record's value is asked for.
+        std::vector<char> deferred;
+        QString tableSql = readSql;
+        if (!table.isEmpty()) {
+            Statement probe(conn, QStringLiteral("SELECT %1, %2 FROM %3 WHERE 1 = 0")
+                                      .arg(info.identity, info.columns, StatementText::quoteIdentifier(table)));
+            while (probe.step()) {
+            }
+            QStringList select;
+            bool any = false;
+            for (int c = 1; c < probe.columnCount(); ++c) {
+                const QString name = StatementText::quoteIdentifier(probe.columnName(c));
+                const bool blob = SnapshotReader::typeFromDecl(probe.columnDeclType(c)) == FieldType::Blob;
+                deferred.push_back(blob);
+                any = any || blob;
+                // The length comes from the record's header on both engines,
+                // without reading the bytes.
+                select << (blob ? QStringLiteral("length(%1) AS %1").arg(name) : name);
+            }
+            if (any)
+                tableSql =
+                    QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                        .arg(info.identity, select.join(QStringLiteral(", ")), StatementText::quoteIdentifier(table));
+            else
+                deferred.clear();
+        }
+        Statement st(conn, tableSql);
         if (table.isEmpty() && !st.isReadOnly())
             throw AppError(QStringLiteral("Запрос изменяет данные: его нужно выполнить, а не открыть."));
         d->bindParameters(st);
@@ -242,6 +338,17 @@ void Dataset::open()
             expected = conn.estimatedRows(table);
         }
         auto fresh = SnapshotReader::read(st, table.isEmpty() ? 0 : 1, table, expected, conn.isServer());
+        if (!deferred.empty() && size_t(fresh->columns) == deferred.size()) {
+            for (int c = 0; c < fresh->columns; ++c) {
+                if (!deferred[size_t(c)])
+                    continue;
+                fresh->types[c] = FieldType::Blob;
+                for (QVariant &v : fresh->cells[size_t(c)])
+                    if (v.isValid())
+                        v = QVariant(v.toLongLong());
+            }
+            fresh->deferred = std::move(deferred);
+        }
         if (!table.isEmpty())
             SharedSnapshots::publish(fresh, ticket);
         rows = std::move(fresh);
@@ -254,6 +361,11 @@ void Dataset::open()
     d->types = rows->types;
     d->exact = rows->exact;
     d->columns = rows->columns;
+    // The same records taken again (an unchanged shared table) are no change.
+    if (d->lastRows.lock() != rows)
+        ++d->revision;
+    d->lastRows = rows;
+    d->forgetLoaded();
     d->rows = std::move(rows);
     d->active = true;
     d->state = State::Browse;
@@ -284,6 +396,7 @@ void Dataset::close()
     d->pending.clear();
     d->pendingSet.clear();
     d->rows.reset();
+    d->forgetLoaded();
     d->view.clear();
     d->viewActive = false;
     d->cursor = -1;
@@ -319,6 +432,69 @@ void Dataset::reload()
         kept = d->rows;
     close();
     open();
+}
+
+void Dataset::reopenWithRecord(const QString &sql, const QString &keyField, qint64 key)
+{
+    const auto reopen = [&] {
+        close();
+        d->parameters.clear();
+        d->sql = sql;
+        open();
+    };
+    const QString asked = StatementText::wholeTableOf(sql);
+    if (!d->active || d->state != State::Browse || d->table.isEmpty() || asked.isEmpty() || !d->connection) {
+        reopen();
+        return;
+    }
+    // The one record holding the key; none, or more than one, and all is read.
+    const int keyColumn = fieldIndex(keyField);
+    int row = -1;
+    bool once = keyColumn >= 0;
+    for (int r = 0, n = d->rowCount(); once && r < n; ++r) {
+        const QVariant &v = d->cell(r, keyColumn);
+        if (v.typeId() == QMetaType::LongLong && v.toLongLong() == key) {
+            once = row < 0;
+            row = r;
+        }
+    }
+    if (!once || row < 0 || !StatementText::sameName(asked, d->table)) {
+        reopen();
+        return;
+    }
+    const qint64 rowId = d->rowIdOf(row);
+    std::vector<QVariant> stored;
+    QHash<int, QByteArray> storedBytes;
+    try {
+        stored = readRecord(rowId, &storedBytes);
+    } catch (const AppError &) {
+        reopen(); // gone or the table changed shape: read it all, as open() says
+        return;
+    }
+    Snapshot &rows = d->ownRows();
+    for (int c = 0; c < d->columns; ++c) {
+        rows.cell(row, c) = std::move(stored[size_t(c)]);
+        rows.storedBytes.remove({rowId, c});
+    }
+    for (auto it = storedBytes.cbegin(); it != storedBytes.cend(); ++it)
+        rows.storedBytes.insert({rowId, it.key()}, it.value());
+    d->parameters.clear();
+    d->sql = sql;
+
+    std::optional<AppError> filterError;
+    try {
+        applyFilterView();
+    } catch (const AppError &e) {
+        filterError = e;
+    }
+    d->cursor = d->delivered() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->delivered() == 0;
+    Q_EMIT stateChanged(d->state);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(d->cursor);
+    if (filterError)
+        throw *filterError;
 }
 
 void Dataset::execSql()
@@ -424,6 +600,11 @@ bool Dataset::isEmpty() const
     return !d->active || d->delivered() == 0;
 }
 
+quint64 Dataset::revision() const
+{
+    return d->revision;
+}
+
 int Dataset::recordCount() const
 {
     return d->active ? d->delivered() : 0;
@@ -505,7 +686,7 @@ QVariant Dataset::fieldValue(int index) const
         return d->pending[size_t(index)];
     if (d->cursor < 0)
         return {};
-    return d->cell(d->rowOf(d->cursor), index);
+    return d->valueOf(d->rowOf(d->cursor), index);
 }
 
 QVariant Dataset::fieldValue(const QString &name) const
@@ -548,7 +729,7 @@ QVariant Dataset::value(int row, int column) const
 {
     if (!d->active || row < 0 || row >= d->delivered() || column < 0 || column >= d->columns)
         return {};
-    return d->cell(d->rowOf(row), column);
+    return d->valueOf(d->rowOf(row), column);
 }
 
 QString Dataset::text(int row, int column) const
@@ -638,7 +819,7 @@ void Dataset::edit()
     const int row = d->rowOf(d->cursor);
     d->pending.clear();
     for (int c = 0; c < d->columns; ++c)
-        d->pending.push_back(d->cell(row, c));
+        d->pending.push_back(d->valueOf(row, c));
     d->pendingSet.assign(size_t(d->columns), 0);
     setState(State::Edit);
 }
@@ -771,23 +952,30 @@ std::vector<QVariant> Dataset::readRecord(qint64 rowId, QHash<int, QByteArray> *
 }
 
 // "AND "c" IS ?" for every column: the row must still hold what was read.
-QString Dataset::sameAsReadCondition() const
+QString Dataset::sameAsReadCondition(int row) const
 {
     const QString same = u' ' + d->connection->sameValue() + QStringLiteral(" ?");
     QString where = QStringLiteral(" WHERE %1 = ?").arg(d->identity);
-    for (int c = 0; c < d->columns; ++c)
-        where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
+    for (int c = 0; c < d->columns; ++c) {
+        // Bytes never read are held to what was read of them: their length.
+        if (d->isDeferred(c) && Private::isMarker(d->cell(row, c)))
+            where +=
+                QStringLiteral(" AND length(") + StatementText::quoteIdentifier(d->names[c]) + QStringLiteral(") = ?");
+        else
+            where += QStringLiteral(" AND ") + StatementText::quoteIdentifier(d->names[c]) + same;
+    }
     return where;
 }
 
 void Dataset::bindAsRead(Statement &st, int first, int row) const
 {
     st.bind(first, QVariant(d->rowIdOf(row)));
+    int index = first + 1;
     for (int c = 0; c < d->columns; ++c) {
         if (const QByteArray *bytes = d->rows->bytesOf(row, c))
-            st.bindText(first + 1 + c, *bytes);
+            st.bindText(index++, *bytes);
         else
-            st.bind(first + 1 + c, d->cell(row, c));
+            st.bind(index++, d->cell(row, c));
     }
 }
 
@@ -850,7 +1038,7 @@ void Dataset::post()
             Statement st(
                 conn,
                 QStringLiteral("UPDATE %1 SET %2").arg(StatementText::quoteIdentifier(d->table), sets.join(u',')) +
-                    sameAsReadCondition());
+                    sameAsReadCondition(row));
             int i = 1;
             for (int c = 0; c < d->columns; ++c)
                 if (d->pendingSet[size_t(c)])
@@ -950,8 +1138,8 @@ void Dataset::remove()
     const int row = d->rowOf(d->cursor);
     conn.begin();
     try {
-        Statement st(conn,
-                     QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) + sameAsReadCondition());
+        Statement st(conn, QStringLiteral("DELETE FROM ") + StatementText::quoteIdentifier(d->table) +
+                               sameAsReadCondition(row));
         bindAsRead(st, 1, row);
         st.step();
         if (conn.changes() == 0)

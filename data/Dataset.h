@@ -62,6 +62,12 @@ public:
     bool isActive() const;
     void setActive(bool active);
     void reload(); // close then open; a filter in force stays in force
+    // As clearParameters(), setSql(sql) and open(), except that when the
+    // dataset holds every record of the table sql reads whole, only the one
+    // record whose keyField holds key is read again (one this program has just
+    // changed) and the others stay as they were read. Cursor, filter and
+    // signals as after open().
+    void reopenWithRecord(const QString &sql, const QString &keyField, qint64 key);
     // Runs a changing statement without opening; the dataset stays closed.
     void execSql();
 
@@ -74,7 +80,11 @@ public:
     bool eof() const; // true once a move passed the last record, or when there are none
     bool bof() const;
     bool isEmpty() const;
-    int recordCount() const;  // delivered records
+    int recordCount() const; // delivered records
+    // Changes whenever the records held change: read anew, or one posted,
+    // added or removed here. Equal values mean the same records (whatever the
+    // filter or the cursor did meanwhile), so a list built from them still stands.
+    quint64 revision() const;
     int recNo() const;        // 1-based among delivered records; -1 while inserting or when empty
     void setRecNo(int recNo); // moves the cursor there (clamped)
     int currentRow() const;   // 0-based delivered index of the cursor, -1 if none
@@ -166,7 +176,7 @@ private:
     void checkBrowseMode();
     void setPending(int column, QVariant value);
     std::vector<QVariant> readRecord(qint64 rowId, QHash<int, QByteArray> *stored);
-    QString sameAsReadCondition() const;
+    QString sameAsReadCondition(int row) const;
     void bindAsRead(Statement &statement, int firstIndex, int row) const;
     FilterValue compileFilter() const;
     bool matches(const FilterValue &filter, int row) const;

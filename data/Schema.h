@@ -22,6 +22,13 @@ inline const QString kPriceListQuery = QStringLiteral("SELECT* FROM Ассорт
 inline const QString kProductsQuery = QStringLiteral("select* from Ассортимент");  // Form5
 inline const QString kStaffReopenQuery = QStringLiteral("SELECT * FROM sotr");     // after a commission
 
+// On the server: one change stamp per table, bumped by its statement
+// triggers at every write, whoever writes (sdobnica-db server-init).
+inline const QString kStampTable = QStringLiteral("Версии_таблиц");
+inline const QString kStampTableName = QStringLiteral("Таблица");
+inline const QString kStampValue = QStringLiteral("Версия");
+inline const QString kStampTrigger = QStringLiteral("Версия_таблицы");
+
 inline const QString kStaffTable = QStringLiteral("Sotr");
 inline const QString kAssortmentTable = QStringLiteral("Ассортимент");
 // The café's own administrators: employee numbers (Sotr.№), beside Sotr.

@@ -4,6 +4,8 @@
 #include "data/Connection.h"
 #include "data/DateText.h"
 #include "data/Money.h"
+#include "data/Schema.h"
+#include "data/StatementText.h"
 #include "data/StoredText.h"
 
 #include <QDateTime>
@@ -198,6 +200,10 @@ std::vector<QVariant> readRow(const Statement &st, int offset, const QVector<Fie
 // only reads, so every commit to the file, this program's own included, is
 // another connection's to it. A file put in place of the open one is seen by
 // its size and modification time.
+//
+// On a server whose tables carry change stamps (sdobnica-db server-init) each
+// table is watched by its own stamp, so that a write to one table leaves the
+// snapshots of the others standing; without them, by the server's snapshot.
 class FileWatch final
 {
 public:
@@ -205,8 +211,10 @@ public:
     FileWatch(const FileWatch &) = delete;
     FileWatch &operator=(const FileWatch &) = delete;
 
-    qint64 version()
+    qint64 version(const QString &table)
     {
+        if (m_connection.isServer() && stamped(table))
+            return stampVersion(table);
         const Stamp stamp = stampNow();
         const qint64 engine = m_connection.dataVersion();
         if (!m_started || engine != m_engine || stamp != m_stamp) {
@@ -226,6 +234,15 @@ private:
         bool operator!=(const Stamp &o) const { return size != o.size || modified != o.modified; }
     };
 
+    // A table's stamp as last seen: the table itself (one made again is
+    // another) and its number.
+    struct TableStamp
+    {
+        qint64 table = 0;
+        qint64 number = 0;
+        qint64 version = 0;
+    };
+
     Stamp stampNow() const
     {
         if (m_path.isEmpty())
@@ -234,12 +251,57 @@ private:
         return {info.size(), info.lastModified().toMSecsSinceEpoch()};
     }
 
+    // Whether the table's writes raise its stamp; asked once per table.
+    bool stamped(const QString &table)
+    {
+        const auto known = m_stamped.constFind(table);
+        if (known != m_stamped.constEnd())
+            return *known;
+        Statement st(m_connection, QStringLiteral("SELECT to_regclass(?) IS NOT NULL AND EXISTS (SELECT 1 FROM "
+                                                  "pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = ?)"));
+        st.bind(1, StatementText::quoteIdentifier(Schema::kStampTable));
+        st.bind(2, StatementText::quoteIdentifier(table));
+        st.bind(3, Schema::kStampTrigger);
+        const bool yes = st.step() && st.columnKind(0) != Statement::Kind::Null && st.columnInt64(0) != 0;
+        while (st.step()) {
+        }
+        m_stamped.insert(table, yes);
+        return yes;
+    }
+
+    qint64 stampVersion(const QString &table)
+    {
+        Statement st(m_connection, QStringLiteral("SELECT to_regclass(?)::oid::int8, (SELECT %1 FROM %2 WHERE %3 = ?)")
+                                       .arg(StatementText::quoteIdentifier(Schema::kStampValue),
+                                            StatementText::quoteIdentifier(Schema::kStampTable),
+                                            StatementText::quoteIdentifier(Schema::kStampTableName)));
+        st.bind(1, StatementText::quoteIdentifier(table));
+        st.bind(2, table);
+        qint64 oid = 0;
+        qint64 number = 0;
+        if (st.step()) {
+            oid = st.columnKind(0) == Statement::Kind::Null ? 0 : st.columnInt64(0);
+            number = st.columnKind(1) == Statement::Kind::Null ? 0 : st.columnInt64(1);
+            while (st.step()) {
+            }
+        }
+        auto it = m_tables.find(table);
+        if (it == m_tables.end()) {
+            it = m_tables.insert(table, {oid, number, ++m_version});
+        } else if (it->table != oid || it->number != number) {
+            *it = {oid, number, ++m_version};
+        }
+        return it->version;
+    }
+
     Connection m_connection;
     QString m_path;
     bool m_started = false;
     qint64 m_engine = 0;
     Stamp m_stamp;
     qint64 m_version = 0;
+    QHash<QString, bool> m_stamped;
+    QHash<QString, TableStamp> m_tables;
 };
 
 namespace SharedSnapshots {
@@ -292,7 +354,7 @@ std::shared_ptr<const Snapshot> find(Connection &connection, const QString &conn
             watch = std::make_shared<FileWatch>(connectionText, path);
             r.watches.insert(file, watch);
         }
-        ticket->version = watch->version();
+        ticket->version = watch->version(table);
     } catch (const AppError &) {
         return nullptr; // nothing to share by; the dataset reads for itself
     }
@@ -318,7 +380,7 @@ bool isCurrent(const Snapshot &snapshot)
     if (!snapshot.watch)
         return false;
     try {
-        return snapshot.watch->version() == snapshot.version;
+        return snapshot.watch->version(snapshot.table) == snapshot.version;
     } catch (const AppError &) {
         return false;
     }

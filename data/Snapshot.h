@@ -28,6 +28,11 @@ struct Snapshot
     QStringList names;
     QVector<FieldType> types;
     std::vector<char> exact; // numeric columns of the server: amounts kept digit for digit
+    // Blob columns of a whole table, whose bytes are read when a record's
+    // value is asked for (photos: ten thousand of them would be read at every
+    // open). Such a cell holds the bytes' length where the record has some,
+    // null where it has none, or the bytes once a post read the record again.
+    std::vector<char> deferred;
     int columns = 0;
     std::vector<qint64> rowIds;
     std::vector<std::vector<QVariant>> cells;

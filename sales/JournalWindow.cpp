@@ -294,7 +294,7 @@ QList<ReceiptColumn> JournalWindow::columns() const
 
 QPrinter *JournalWindow::printer() const
 {
-    return m_sales->PrintDialog1;
+    return m_sales->PrintDialog1();
 }
 
 void JournalWindow::copyButtonClick()

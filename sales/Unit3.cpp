@@ -55,7 +55,7 @@ public:
 
 } // namespace
 
-TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+TForm3::TForm3(QWidget *parent) : Form(parent)
 {
     setupUi(this);
     setFrame(Frame::Borderless);
@@ -63,7 +63,6 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image2);
     setCloseButton(SpeedButton1); // the window manager's close returns to the menu
-    PrintDialog1 = m_printer.get();
 
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
@@ -389,7 +388,7 @@ void TForm3::SpeedButton2Click()
     reopenStaff();
 
     if (Dialogs::confirm(QStringLiteral("Вы хотите распечатать чек?"), Dialogs::Button::Yes) == Dialogs::Button::Yes &&
-        Dialogs::print(PrintDialog1))
+        Dialogs::print(PrintDialog1()))
         printReceipt(recorded);
 
     SpeedButton5Click();
@@ -419,12 +418,19 @@ void TForm3::showUnconfirmed(bool shown)
     m_unconfirmed->raise();
 }
 
+QPrinter *TForm3::PrintDialog1()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
 // The sale is on record whatever the printer does: a failed receipt is said
 // and the sale goes on to its end, so that it is not recorded twice.
 void TForm3::printReceipt(const JournalReceipt &receipt)
 {
     try {
-        Receipt::printJournalReceipt(PrintDialog1, receipt, receiptColumns(), false);
+        Receipt::printJournalReceipt(PrintDialog1(), receipt, receiptColumns(), false);
     } catch (const AppError &e) {
         Dialogs::error(QStringLiteral("%1\nПродажа записана (чек № %2); чек можно напечатать позже в разделе «Чеки».")
                            .arg(e.message(), receipt.numberText()));
@@ -438,11 +444,8 @@ void TForm3::reopenStaff()
     Dataset *staff = Form8->ADOQuery1;
     std::optional<ControlsDisabled> still(std::in_place, staff);
     try {
-        staff->close();
-        staff->clearSql();
-        staff->clearParameters();
-        staff->setSql(Schema::kStaffReopenQuery);
-        staff->open();
+        // Only the cashier's record changed here: the others are kept as read.
+        staff->reopenWithRecord(Schema::kStaffReopenQuery, Schema::kKey, lines.toLongLong());
     } catch (const AppError &e) {
         still.reset();
         Dialogs::error(QStringLiteral("Продажа записана, комиссия %1 тг. начислена, но список сотрудников не удалось "

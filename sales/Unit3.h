@@ -29,8 +29,10 @@ public:
     ~TForm3() override;
 
     Dataset *ADOQuery1 = nullptr;
-    // The printer the print dialog sets up; it keeps the user's choice.
-    QPrinter *PrintDialog1 = nullptr;
+    // The printer the print dialog sets up; it keeps the user's choice. Made at
+    // the first print: making it loads the print system's plugin, which
+    // talks to the print server, and most sessions print nothing.
+    QPrinter *PrintDialog1();
 
     // The cart itself; the list, the cost list, the label, sum and summa show it.
     Cart cart;

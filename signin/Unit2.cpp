@@ -14,16 +14,115 @@
 #include "toolkit/DatasetLink.h"
 #include "toolkit/Dialogs.h"
 
+#include <QAbstractListModel>
 #include <QScopeGuard>
-#include <QStandardItemModel>
 
 TForm2 *Form2 = nullptr;
 
 namespace {
-// Only the selected employee's own record is used, picked out by its key.
-// A record without a surname is found by the empty text the list holds for it.
-const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE coalesce(Фамилия, '') = :surname");
+// Only the selected employee's own record is read, by its key.
+const QString kLookupSql = QStringLiteral("SELECT Пароль, № FROM Sotr WHERE № = :key");
 } // namespace
+
+// The items of one of the two lists. What the staff records gave is kept
+// aside (implicitly shared), so that the list emptied by a switch of user is
+// filled again in one step while the records are the same, instead of being
+// built anew from ten thousand records each time. Items added, changed or
+// removed one by one work as on any combo box and touch only the shown copy.
+class LoginListModel final : public QAbstractListModel
+{
+public:
+    struct Entry
+    {
+        QString text;
+        QVariant key;
+    };
+
+    explicit LoginListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+    // Appends entries to what is shown and keeps them as the list built last.
+    void appendBuilt(QList<Entry> entries)
+    {
+        m_built = std::move(entries);
+        appendKept();
+    }
+    // Appends the list built last.
+    void appendKept()
+    {
+        if (m_built.isEmpty())
+            return;
+        if (m_rows.isEmpty()) {
+            beginResetModel();
+            m_rows = m_built; // shared, not copied
+            endResetModel();
+            return;
+        }
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + m_built.size()) - 1);
+        m_rows += m_built;
+        endInsertRows();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const Entry &entry = m_rows[index.row()];
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return entry.text;
+        if (role == Qt::UserRole)
+            return entry.key;
+        return {};
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return false;
+        Entry &entry = m_rows[index.row()];
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            entry.text = value.toString();
+        else if (role == Qt::UserRole)
+            entry.key = value;
+        else
+            return false;
+        Q_EMIT dataChanged(index, index, {role});
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+    bool insertRows(int row, int count, const QModelIndex &parent) override
+    {
+        if (parent.isValid() || row < 0 || row > m_rows.size() || count < 1)
+            return false;
+        beginInsertRows({}, row, row + count - 1);
+        m_rows.insert(row, count, Entry());
+        endInsertRows();
+        return true;
+    }
+
+    bool removeRows(int row, int count, const QModelIndex &parent) override
+    {
+        if (parent.isValid() || row < 0 || count < 1 || row + count > m_rows.size())
+            return false;
+        beginRemoveRows({}, row, row + count - 1);
+        if (count == m_rows.size())
+            m_rows = QList<Entry>(); // the kept list stays as it is
+        else
+            m_rows.remove(row, count);
+        endRemoveRows();
+        return true;
+    }
+
+private:
+    QList<Entry> m_rows;
+    QList<Entry> m_built;
+};
 
 TForm2::TForm2(QWidget *parent) : Form(parent)
 {
@@ -42,6 +141,11 @@ TForm2::TForm2(QWidget *parent) : Form(parent)
     // Enter is taken by the password field alone; elsewhere it does nothing.
     Button1->setAutoDefault(false);
     Button2->setAutoDefault(false);
+
+    m_names = new LoginListModel(this);
+    m_surnames = new LoginListModel(this);
+    ComboBox1->setModel(m_names);
+    ComboBox2->setModel(m_surnames);
 
     ADOQuery1 = new Dataset(Schema::kStaffConnection, QString(), this);
     connectCommand(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm2::ComboBox1Change);
@@ -69,36 +173,36 @@ void TForm2::FormShow()
     if (keyColumn < 0)
         throw AppError(QStringLiteral("В таблице сотрудников нет столбца «№»."));
 
-    // Built aside and appended in one step each: a combo box growing one item
-    // at a time relayouts and signals for every item.
-    QList<QStandardItem *> names;
-    QList<QStandardItem *> surnames;
-    const auto release = qScopeGuard([&] {
-        qDeleteAll(names);
-        qDeleteAll(surnames);
-    });
-    names.reserve(staff->recordCount());
-    surnames.reserve(staff->recordCount());
-    while (!staff->eof()) {
-        const QString surname = staff->fieldText(Schema::kSurnamePosition);
-        auto *name = new QStandardItem(LoginCheck::shownName(surname, staff->fieldText(Schema::kFirstNamePosition)));
-        name->setData(staff->fieldValue(keyColumn), Qt::UserRole);
-        names.append(name);
-        surnames.append(new QStandardItem(surname));
-        staff->next();
+    // The records are what the list was last built from: the walk only needs
+    // to end where it always did, and the built list is taken again.
+    const bool same = m_builtFrom == staff && m_builtRevision == staff->revision() && m_built;
+    {
+        const QSignalBlocker names(ComboBox1); // the selection is made below, once
+        const QSignalBlocker surnames(ComboBox2);
+        if (same) {
+            if (!staff->eof())
+                staff->last(); // where the walk ends, past the last record
+            m_names->appendKept();
+            m_surnames->appendKept();
+        } else {
+            QList<LoginListModel::Entry> names;
+            QList<LoginListModel::Entry> surnames;
+            names.reserve(staff->recordCount());
+            surnames.reserve(staff->recordCount());
+            while (!staff->eof()) {
+                const QString surname = staff->fieldText(Schema::kSurnamePosition);
+                names.append({LoginCheck::shownName(surname, staff->fieldText(Schema::kFirstNamePosition)),
+                              staff->fieldValue(keyColumn)});
+                surnames.append({surname, {}});
+                staff->next();
+            }
+            m_names->appendBuilt(std::move(names));
+            m_surnames->appendBuilt(std::move(surnames));
+            m_builtFrom = staff;
+            m_builtRevision = staff->revision();
+            m_built = true;
+        }
     }
-
-    const auto append = [](QComboBox *box, QList<QStandardItem *> &items) {
-        if (items.isEmpty())
-            return;
-        auto *model = qobject_cast<QStandardItemModel *>(box->model());
-        Q_ASSERT(model);
-        const QSignalBlocker blocker(box); // the selection is made below, once
-        model->invisibleRootItem()->appendRows(items);
-        items.clear();
-    };
-    append(ComboBox1, names);
-    append(ComboBox2, surnames);
 
     ComboBox1->repaint();
     ComboBox2->repaint();
@@ -125,7 +229,7 @@ void TForm2::Button1Click()
     if (result == Result::Accepted) {
         ADOQuery1->clearSql();
         ADOQuery1->addSql(kLookupSql);
-        ADOQuery1->setParameter(QStringLiteral("surname"), ComboBox2->currentText());
+        ADOQuery1->setParameter(QStringLiteral("key"), currentEmployeeKey());
         ADOQuery1->open();
 
         QList<LoginCheck::Candidate> candidates;

@@ -4,6 +4,7 @@
 #include "ui_Unit2.h"
 
 class Dataset;
+class LoginListModel;
 
 // Login window, the main window. The name list ComboBox1 holds one entry per
 // staff record (surname, one space, first name) with the record's key № as
@@ -37,6 +38,14 @@ public:
 protected:
     void formShow() override { FormShow(); }
     void formCloseRequested() override;
+
+private:
+    LoginListModel *m_names = nullptr;
+    LoginListModel *m_surnames = nullptr;
+    // The staff records the lists were last built from.
+    const Dataset *m_builtFrom = nullptr;
+    quint64 m_builtRevision = 0;
+    bool m_built = false;
 };
 
 extern TForm2 *Form2;

@@ -2,12 +2,13 @@
 
 #include "data/AppError.h"
 
-#include <QCryptographicHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <limits>
+
+#include <openssl/evp.h>
 
 namespace PasswordHash {
 
@@ -65,61 +66,21 @@ Form parse(const QString &stored, Parsed &out)
     return Form::Hashed;
 }
 
-// PBKDF2-HMAC-SHA256 (RFC 8018) done here rather than by QPasswordDigestor:
-// Qt's HMAC pads a private copy of the key, that is of the UTF-8 password, and
-// frees it without clearing it. Here every buffer that holds the password or
-// a pad made from it is wiped before it is released.
+// PBKDF2-HMAC-SHA256 (RFC 8018) by libcrypto, which keeps the HMAC pads
+// hashed once instead of again in every iteration and clears its own contexts
+// and its copy of the password when it is done. Not QPasswordDigestor: Qt's
+// HMAC pads a private copy of the key, that is of the UTF-8 password, and
+// frees it without clearing it.
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyBytes)
 {
-    constexpr int kBlock = 64; // SHA-256 block size
-    constexpr int kDigest = 32;
-    QByteArray innerPad(kBlock, 0x36);
-    QByteArray outerPad(kBlock, 0x5c);
-    {
-        QByteArray hashedKey;
-        QByteArrayView key(password);
-        if (password.size() > kBlock) {
-            hashedKey = QCryptographicHash::hash(password, QCryptographicHash::Sha256);
-            key = hashedKey;
-        }
-        for (qsizetype i = 0; i < key.size(); ++i) {
-            innerPad[i] = char(innerPad[i] ^ key[i]);
-            outerPad[i] = char(outerPad[i] ^ key[i]);
-        }
-        wipe(hashedKey);
+    QByteArray derived(keyBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), keyBytes, reinterpret_cast<unsigned char *>(derived.data())) != 1) {
+        wipe(derived);
+        throw AppError(QStringLiteral("Не удалось вычислить ключ пароля (PBKDF2-HMAC-SHA256): библиотека "
+                                      "шифрования OpenSSL (libcrypto) отказала."));
     }
-
-    QCryptographicHash inner(QCryptographicHash::Sha256);
-    QCryptographicHash outer(QCryptographicHash::Sha256);
-    QByteArray u(kDigest, Qt::Uninitialized);
-    const auto mac = [&](QByteArrayView first, QByteArrayView second) {
-        inner.reset();
-        inner.addData(innerPad);
-        inner.addData(first);
-        inner.addData(second);
-        outer.reset();
-        outer.addData(outerPad);
-        outer.addData(inner.resultView());
-        const QByteArrayView digest = outer.resultView();
-        std::copy(digest.begin(), digest.end(), u.begin());
-    };
-
-    QByteArray derived;
-    derived.reserve(keyBytes + kDigest);
-    for (quint32 block = 1; derived.size() < keyBytes; ++block) {
-        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
-        mac(salt, QByteArrayView(index, 4));
-        QByteArray t = u;
-        for (int i = 1; i < iterations; ++i) {
-            mac(u, {});
-            for (int j = 0; j < kDigest; ++j)
-                t[j] = char(t[j] ^ u[j]);
-        }
-        derived += t;
-    }
-    derived.truncate(keyBytes);
-    wipe(innerPad);
-    wipe(outerPad);
     return derived;
 }
 

@@ -716,6 +716,118 @@ private Q_SLOTS:
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM Sotr")).toInt(), DbTool::demoEmployeeCount());
     }
 
+    // Photos are read when a record's photo is asked for, by its identity: the
+    // records hold only their length. Read after another counter changed the
+    // record, the photo is the one stored now; a photo taken away or a record
+    // deleted meanwhile reads as none; an edit and its post keep them right.
+    void photoReadOnDemandAfterAnotherCounterChangedIt()
+    {
+        Dataset ours(Schema::kStaffConnection, Schema::kStaffQuery);
+        ours.open();
+        const int photo = ours.fieldIndex(Schema::kPhoto);
+        QCOMPARE(ours.fieldType(photo), Dataset::FieldType::Blob);
+        int withPhoto = -1;
+        for (int row = 0; row < ours.recordCount() && withPhoto < 0; ++row)
+            if (ours.value(row, photo).isValid())
+                withPhoto = row;
+        QVERIFY(withPhoto >= 0);
+        const qint64 key = ours.value(withPhoto, ours.fieldIndex(Schema::kKey)).toLongLong();
+        const QByteArray stored =
+            m_store->scalar(QStringLiteral("SELECT Фото FROM Sotr WHERE № = ?"), {key}).toByteArray();
+        QVERIFY(stored.size() > 16);
+        QCOMPARE(ours.value(withPhoto, photo).toByteArray(), stored);
+        {
+            Connection probe(Schema::kStaffConnection);
+            SharedSnapshots::Ticket ticket;
+            const auto shared = SharedSnapshots::find(probe, Schema::kStaffConnection, Schema::kStaffTable, &ticket);
+            QVERIFY(shared);
+            QCOMPARE(shared->cell(withPhoto, photo).typeId(), QMetaType::LongLong); // not the bytes
+        }
+
+        const QByteArray theirs = QByteArray("BM") + QByteArray(40, '\x7f');
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = ?, Зарплата = 7 WHERE № = ?"), {theirs, key});
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), stored); // as read a moment ago
+        ours.reload();
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        QCOMPARE(ours.fieldFloat(Schema::kSalary), 7.0);
+
+        // Changed again, unread here: the first look reads what is stored then.
+        const QByteArray again = QByteArray("BM") + QByteArray(40, '\x01');
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = ? WHERE № = ?"), {again, key});
+        ours.reload();
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = ? WHERE № = ?"), {theirs, key});
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        // The same length: the edit goes through, its photo as it is stored.
+        ours.edit();
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        ours.setFieldText(Schema::kFirstName, QStringLiteral("Новое"));
+        ours.post();
+        QCOMPARE(ours.fieldValue(Schema::kPhoto).toByteArray(), theirs);
+        QCOMPARE(m_store->scalar(QStringLiteral("SELECT Фото FROM Sotr WHERE № = ?"), {key}).toByteArray(), theirs);
+
+        // Taken away, or the record gone, before anyone here looked: no photo.
+        ours.reload();
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Фото = NULL WHERE № = ?"), {key});
+        ours.setRecNo(withPhoto + 1);
+        QVERIFY(!ours.fieldValue(Schema::kPhoto).isValid());
+        ours.reload();
+        m_store->exec(QStringLiteral("DELETE FROM Sotr WHERE № = ?"), {key});
+        ours.setRecNo(withPhoto + 1);
+        QCOMPARE(ours.fieldValue(Schema::kKey).toLongLong(), key);
+        QVERIFY(!ours.fieldValue(Schema::kPhoto).isValid());
+    }
+
+    // After the commission only the cashier's record is read again; the
+    // others stay as read until the next reload. A key no record holds reads
+    // the whole table, as a reopen does.
+    void reopenWithRecordReadsOnlyThatRecord()
+    {
+        Dataset ds(Schema::kStaffConnection, Schema::kStaffQuery);
+        ds.open();
+        ds.setFilter(QStringLiteral("Пол = 'Жен.'"));
+        ds.setFiltered(true);
+        const int delivered = ds.recordCount();
+        ds.setFiltered(false);
+        ds.setRecNo(3);
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + 100 WHERE № = 4"));
+        m_store->exec(QStringLiteral("UPDATE Sotr SET Имя = 'Другое' WHERE № = 5"));
+        const auto salaryOf = [&](qint64 key) {
+            return m_store->scalar(QStringLiteral("SELECT Зарплата FROM Sotr WHERE № = ?"), {key}).toDouble();
+        };
+        const auto nameOf = [&](qint64 key) {
+            if (!ds.locateRowId(key))
+                return QStringLiteral("(нет)");
+            return ds.fieldText(Schema::kFirstName);
+        };
+        QVERIFY(ds.locateRowId(5));
+        const QString fifth = ds.fieldText(Schema::kFirstName);
+        ds.setFiltered(true);
+        QSignalSpy resets(&ds, &Dataset::rowsReset);
+        ds.reopenWithRecord(Schema::kStaffReopenQuery, Schema::kKey, 4);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(ds.sql(), Schema::kStaffReopenQuery);
+        QVERIFY(ds.filtered());
+        QCOMPARE(ds.recordCount(), delivered);
+        QCOMPARE(ds.recNo(), 1);
+        ds.setFiltered(false);
+        QCOMPARE(ds.recordCount(), DbTool::demoEmployeeCount());
+        QVERIFY(ds.locateRowId(4));
+        QCOMPARE(ds.fieldFloat(Schema::kSalary), salaryOf(4));
+        QCOMPARE(nameOf(5), fifth); // not read again
+        // Edits still hold the re-read record to what it holds now.
+        QVERIFY(ds.locateRowId(4));
+        ds.edit();
+        ds.setFieldText(Schema::kFirstName, QStringLiteral("Правка"));
+        ds.post();
+
+        ds.reopenWithRecord(Schema::kStaffReopenQuery, Schema::kKey, 999);
+        QCOMPARE(nameOf(5), QStringLiteral("Другое"));
+        QCOMPARE(nameOf(4), QStringLiteral("Правка"));
+    }
+
     void optimisticConflicts_data()
     {
         QTest::addColumn<QString>("otherChange"); // run by another copy before ours posts

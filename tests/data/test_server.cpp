@@ -10,6 +10,7 @@
 #include "data/PgEngine.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
+#include "data/Snapshot.h"
 #include "data/Waiter.h"
 #include "signin/base/Administrators.h"
 #include "sales/Journal.h"
@@ -230,6 +231,133 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QStringLiteral("Ничего не изменено")), qPrintable(err));
         // Nothing made, not even the other table.
         QVERIFY(!m_server.scalar(QStringLiteral("SELECT to_regclass('\"Ассортимент\"')")).isValid());
+    }
+
+    // Each table's change stamp goes up with every write to it, whoever makes
+    // it: another counter's commission, or psql. A write to the staff leaves
+    // the assortment's stamp, and the records the windows share, as they were.
+    void changeStampsFollowEachTablesWrites()
+    {
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
+        const auto stamp = [&](const QString &table) {
+            return m_server
+                .scalar(QStringLiteral("SELECT \"Версия\" FROM \"Версии_таблиц\" WHERE \"Таблица\" = ?"), {table})
+                .toLongLong();
+        };
+        const qint64 staffBefore = stamp(Schema::kStaffTable);
+        const qint64 productsBefore = stamp(Schema::kAssortmentTable);
+        QVERIFY(staffBefore > 0 && productsBefore > 0);
+
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+        prices.open();
+        staff.open();
+        Connection probe(Schema::kAssortmentConnection);
+        const auto shared = [&](const QString &table) {
+            SharedSnapshots::Ticket ticket;
+            const QString from =
+                table == Schema::kStaffTable ? Schema::kStaffConnection : Schema::kAssortmentConnection;
+            return SharedSnapshots::find(probe, from, table, &ticket);
+        };
+        const auto products = shared(Schema::kAssortmentTable);
+        QVERIFY(products);
+        QVERIFY(shared(Schema::kStaffTable));
+
+        credit(1, 1, QStringLiteral("100"));
+        QVERIFY(stamp(Schema::kStaffTable) > staffBefore);
+        QCOMPARE(stamp(Schema::kAssortmentTable), productsBefore);
+        QVERIFY(!shared(Schema::kStaffTable)); // the salary changed: read again
+        QCOMPARE(shared(Schema::kAssortmentTable), products);
+        prices.reload();
+        QCOMPARE(shared(Schema::kAssortmentTable), products); // taken as it was, not read
+        staff.reload();
+        staff.locateRowId(1);
+        QCOMPARE(staff.fieldFloat(Schema::kSalary),
+                 m_server.scalar(QStringLiteral("SELECT \"Зарплата\" FROM \"Sotr\" WHERE \"№\" = 1")).toDouble());
+
+        // psql, as an administrator would: the triggers are the server's, not the program's
+        QProcess psql;
+        psql.start(QStringLiteral("psql"),
+                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                    QStringLiteral("-d"), cs(), QStringLiteral("-c"),
+                    QStringLiteral("UPDATE \"Ассортимент\" SET \"Цена\" = 7")});
+        QVERIFY2(psql.waitForFinished(30000), "psql did not end");
+        QVERIFY2(psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0,
+                 psql.readAllStandardError().constData());
+        QVERIFY(stamp(Schema::kAssortmentTable) > productsBefore);
+        QVERIFY(!shared(Schema::kAssortmentTable));
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("7"));
+        QVERIFY(shared(Schema::kAssortmentTable) != products);
+    }
+
+    // The windows' datasets share one session: more datasets open, no more
+    // sessions on the server.
+    void datasetsShareOneSession()
+    {
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
+        const auto sessions = [&] {
+            return m_server
+                .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'sdobnica'"))
+                .toInt();
+        };
+        Dataset staff(Schema::kStaffConnection, Schema::kStaffQuery);
+        Dataset sales(Schema::kAssortmentConnection, Schema::kSalesQuery);
+        staff.open();
+        sales.open();
+        const int two = sessions();
+        QVERIFY(two > 0);
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        Dataset products(Schema::kAssortmentConnection, Schema::kProductsQuery);
+        prices.open();
+        products.open();
+        QVERIFY(sessions() <= two); // a session ended earlier may still be leaving
+        // Each still writes and reads its own records on it.
+        products.edit();
+        products.setFieldText(Schema::kPrice, QStringLiteral("9"));
+        products.post();
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("9"));
+        staff.close();
+        sales.close();
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("9"));
+        QVERIFY(sessions() <= two); // a session ended earlier may still be leaving
+    }
+
+    // A server set up before the stamps gets them from server-init, and
+    // nothing else changes; run again, it changes nothing.
+    void initAddsTheStampsToAnOlderServer()
+    {
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
+        m_server.exec(QStringLiteral("DROP TABLE \"Версии_таблиц\""));
+        m_server.exec(QStringLiteral("DROP FUNCTION \"sdobnica_версия_таблицы\"() CASCADE"));
+        QCOMPARE(
+            m_server.scalar(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'Версия_таблицы'")).toInt(),
+            0);
+        m_server.exec(QStringLiteral("UPDATE \"Sotr\" SET \"Зарплата\" = 5 WHERE \"№\" = 1"));
+        // Without stamps the datasets still see every write, by the server's snapshot.
+        Dataset prices(Schema::kAssortmentConnection, Schema::kPriceListQuery);
+        prices.open();
+        m_server.exec(QStringLiteral("UPDATE \"Ассортимент\" SET \"Цена\" = 3"));
+        prices.reload();
+        QCOMPARE(prices.fieldText(Schema::kPrice), QStringLiteral("3"));
+
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::Created);
+        QCOMPARE(
+            m_server.scalar(QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgname = 'Версия_таблицы'")).toInt(),
+            2);
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Зарплата\" FROM \"Sotr\" WHERE \"№\" = 1")).toString(),
+                 QStringLiteral("5"));
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT count(*) FROM \"Sotr\"")).toInt(), DbTool::demoEmployeeCount());
+        QCOMPARE(DbTool::serverInit(cs(), true), DbTool::ServerInit::AlreadyThere);
+        const qint64 before =
+            m_server.scalar(QStringLiteral("SELECT \"Версия\" FROM \"Версии_таблиц\" WHERE \"Таблица\" = 'Sotr'"))
+                .toLongLong();
+        m_server.exec(QStringLiteral("DELETE FROM \"Sotr\" WHERE \"№\" = 1"));
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Версия\" FROM \"Версии_таблиц\" WHERE \"Таблица\" = 'Sotr'"))
+                     .toLongLong(),
+                 before + 1);
     }
 
     void uploadCopiesKeysAndOrderAllOrNothing()

@@ -337,6 +337,57 @@ private Q_SLOTS:
         QCOMPARE(Form2->ComboBox1->count(), 3);
     }
 
+    // A switch of user takes the list built before while the staff records are
+    // the same, and builds it again once they change, here or elsewhere.
+    void aSwitchBuildsTheListAgainOnlyForChangedRecords()
+    {
+        AppFixture app(
+            signInWith({row(1, "Иванова", "Анна", "a"), row(2, "Ким", "Олег", "b"), row(3, "Ли", "Вера", "c")}));
+        QVERIFY(app.started());
+        const QStringList first{"Иванова Анна", "Ким Олег", "Ли Вера"};
+        logIn(1, QStringLiteral("b"));
+
+        // what the list showed was changed by hand: the records still name the same people
+        Form2->ComboBox1->setItemText(0, QStringLiteral("Другая Анна"));
+        Form16->sBitBtn1->click();
+        QCOMPARE(items(Form2->ComboBox1), first);
+        QCOMPARE(items(Form2->ComboBox2), (QStringList{"Иванова", "Ким", "Ли"}));
+        QCOMPARE(keys(), (QList<qint64>{1, 2, 3}));
+        QVERIFY(Form8->ADOQuery1->eof());
+        QCOMPARE(Form8->ADOQuery1->currentRow(), 2);
+
+        // a record edited in the staff window
+        Dataset *staff = Form8->ADOQuery1;
+        staff->setRecNo(2);
+        staff->edit();
+        staff->setFieldText(QStringLiteral("Фамилия"), QStringLiteral("Орлов"));
+        staff->post();
+        logIn(0, QStringLiteral("a"));
+        Form16->sBitBtn1->click();
+        QCOMPARE(items(Form2->ComboBox1), (QStringList{"Иванова Анна", "Орлов Олег", "Ли Вера"}));
+        QCOMPARE(items(Form2->ComboBox2), (QStringList{"Иванова", "Орлов", "Ли"}));
+
+        // a record changed by another counter, seen once the staff window reads again
+        {
+            Dataset other(Schema::kStaffConnection, QStringLiteral("select * from Sotr"));
+            other.open();
+            other.last();
+            other.edit();
+            other.setFieldText(QStringLiteral("Имя"), QStringLiteral("Вероника"));
+            other.post();
+        }
+        staff->reload();
+        logIn(1, QStringLiteral("b"));
+        Form16->sBitBtn1->click();
+        QCOMPARE(items(Form2->ComboBox1), (QStringList{"Иванова Анна", "Орлов Олег", "Ли Вероника"}));
+        QCOMPARE(keys(), (QList<qint64>{1, 2, 3}));
+
+        // the password is the selected record's, found by its key
+        logIn(2, QStringLiteral("c"));
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(Form1->Label1->text(), QStringLiteral("Кассир: Ли Вероника "));
+    }
+
     // The walk that fills the list does not drag the staff grid through every
     // record: it moves once, to the record the walk ends on.
     void theListWalkMovesTheStaffGridOnce()

@@ -29,6 +29,60 @@ private Q_SLOTS:
                  QByteArray("7a1dc47460517b30af7373729f5e48027e7954284a499355640f95c80a6641e7"));
     }
 
+    // Published PBKDF2-HMAC-SHA256 vectors (RFC 7914 and the widely used set
+    // after RFC 6070), checked through the login's own path: the stored form
+    // made from the vector's salt and key must accept its password and only it.
+    void publishedVectorsThroughTheLoginCheck_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("1 iteration, 32 bytes")
+            << QByteArray("password") << QByteArray("salt") << 1
+            << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+        QTest::newRow("2 iterations") << QByteArray("password") << QByteArray("salt") << 2
+                                      << QByteArray("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+        QTest::newRow("4096 iterations") << QByteArray("password") << QByteArray("salt") << 4096
+                                         << QByteArray(
+                                                "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+        QTest::newRow("long password and salt, 40 bytes: two blocks")
+            << QByteArray("passwordPASSWORDpassword") << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096
+            << QByteArray("348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+        QTest::newRow("zero bytes inside, 16 bytes") << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096
+                                                     << QByteArray("89b69d0516f829893c696226650a8687");
+        QTest::newRow("RFC 7914, 64 bytes")
+            << QByteArray("passwd") << QByteArray("salt") << 1
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("RFC 7914, 80000 iterations, 64 bytes")
+            << QByteArray("Password") << QByteArray("NaCl") << 80000
+            << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                          "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    }
+    void publishedVectorsThroughTheLoginCheck()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(QByteArray, key);
+        const QString stored = PasswordHash::kPrefix + QString::number(iterations) + QLatin1Char('$') +
+                               QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') +
+                               QString::fromLatin1(QByteArray::fromHex(key).toBase64());
+        QVERIFY(PasswordHash::isHashed(stored));
+        const QString typed = QString::fromUtf8(password);
+        QVERIFY(PasswordHash::verify(stored, typed));
+        // One character off, one missing, one more: each refused.
+        QString other = typed;
+        other[0] = QChar(other[0].unicode() ^ 1);
+        QVERIFY(!PasswordHash::verify(stored, other));
+        QVERIFY(!PasswordHash::verify(stored, typed.chopped(1)));
+        QVERIFY(!PasswordHash::verify(stored, typed + QLatin1Char('x')));
+        // And what the program stores for it, when the key is the length it writes.
+        if (key.size() == 2 * PasswordHash::kKeyBytes)
+            QCOMPARE(PasswordHash::hashWithSalt(typed, salt, iterations), stored);
+    }
+
     void freshHashesAreSaltedAndSlow()
     {
         const QString a = PasswordHash::hash(QStringLiteral("Пирог1"));

@@ -78,6 +78,22 @@ const TableShape &assortmentShape()
     return shape;
 }
 
+const QString kStampFunction = QStringLiteral("sdobnica_версия_таблицы");
+
+// The change stamps: a row per watched table whose number its triggers raise
+// in the writing transaction, so that a counter re-reads a table only when
+// that table changed, not when anything on the server did. The function
+// keeps the schema it was made in, whoever's search path the writer has.
+const TableShape &stampShape()
+{
+    static const TableShape shape{
+        Schema::kStampTable,
+        {{Schema::kStampTableName, QStringLiteral("text")}, {Schema::kStampValue, QStringLiteral("bigint")}},
+        {QStringLiteral("CREATE TABLE \"Версии_таблиц\" (\"Таблица\" text PRIMARY KEY, \"Версия\" bigint NOT NULL)"),
+         QStringLiteral("INSERT INTO \"Версии_таблиц\" VALUES ('Sotr', 1), ('Ассортимент', 1)")}};
+    return shape;
+}
+
 const TableShape &administratorsShape()
 {
     static const TableShape shape{
@@ -103,6 +119,7 @@ const QList<const TableShape *> &allShapes()
         QList<const TableShape *> list{&staffShape(), &assortmentShape(), &administratorsShape()};
         for (const TableShape &shape : journal)
             list.append(&shape);
+        list.append(&stampShape());
         return list;
     }();
     return all;
@@ -113,6 +130,50 @@ QString quoteIdent(const QString &name)
     QString s = name;
     s.replace(u'"', QStringLiteral("\"\""));
     return u'"' + s + u'"';
+}
+
+QString stampFunctionDdl()
+{
+    return QStringLiteral("CREATE FUNCTION \"%1\"() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT "
+                          "AS $$ BEGIN INSERT INTO \"Версии_таблиц\" AS v VALUES (TG_TABLE_NAME, 1) "
+                          "ON CONFLICT (\"Таблица\") DO UPDATE SET \"Версия\" = v.\"Версия\" + 1; "
+                          "RETURN NULL; END $$")
+        .arg(kStampFunction);
+}
+
+// Whether a one-value query answers a non-zero count or true; the statement
+// is done before anything else runs on the connection.
+bool answersYes(Connection &server, const QString &sql, const QVariantList &values)
+{
+    Statement st(server, sql);
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values[i]);
+    const bool yes = st.step() && st.columnKind(0) != Statement::Kind::Null && st.columnInt64(0) != 0;
+    while (st.step()) {
+    }
+    return yes;
+}
+
+// Makes what is missing of the stamps; true when something was made.
+bool ensureStamps(Connection &server)
+{
+    bool made = false;
+    if (!answersYes(server, QStringLiteral("SELECT to_regprocedure(?) IS NOT NULL"),
+                    {QString(quoteIdent(kStampFunction) + QStringLiteral("()"))})) {
+        server.exec(stampFunctionDdl());
+        made = true;
+    }
+    for (const QString &table : {Schema::kStaffTable, Schema::kAssortmentTable}) {
+        if (!answersYes(server,
+                        QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass(?) AND tgname = ?"),
+                        {quoteIdent(table), Schema::kStampTrigger})) {
+            server.exec(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 "
+                                       "FOR EACH STATEMENT EXECUTE FUNCTION %3()")
+                            .arg(quoteIdent(Schema::kStampTrigger), quoteIdent(table), quoteIdent(kStampFunction)));
+            made = true;
+        }
+    }
+    return made;
 }
 
 // The table's columns as the server holds them; empty when it is not there.
@@ -300,6 +361,9 @@ ServerInit serverInit(const QString &connectionString, bool demo)
                                    .arg(server->fileName(), q(shape->name), describeColumns(present),
                                         describeColumns(shape->columns)));
         }
+        // A server made before the stamps gets them here, and nothing else.
+        if (ensureStamps(*server))
+            created = true;
         if (demo && rowCount(*server, Schema::kStaffTable) == 0 && rowCount(*server, Schema::kAssortmentTable) == 0)
             insertDemo(*server);
         server->commit();
