@@ -30,6 +30,7 @@ private Q_SLOTS:
     void init()
     {
         QTest::failOnWarning(TestSupport::anyWarning());
+        useBuildReader();
         m_dir = std::make_unique<TestSupport::WorkDir>();
         copyJet("sotr.mdb", m_dir->path(), "sotr.mdb");
         copyJet("tovar.mdb", m_dir->path(), "tovar.mdb");
