@@ -896,12 +896,43 @@ TableResult readAside(const Target &target, const QString &source, const QString
     return *done;
 }
 
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile x(a);
+    QFile y(b);
+    if (!x.open(QIODevice::ReadOnly) || !y.open(QIODevice::ReadOnly) || x.size() != y.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!x.atEnd()) {
+        const QByteArray one = x.read(kChunk);
+        if (one.isEmpty() || one != y.read(kChunk))
+            return false;
+    }
+    return y.atEnd();
+}
+
+// What an interrupted conversion of this program leaves behind: its new files
+// written aside (and their journals), named exactly as reserveAside names them.
+void removeLeftovers(const QDir &folder)
+{
+    for (const Target &t : targets()) {
+        const QRegularExpression own(
+            QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}\\.new(-journal)?$").arg(QRegularExpression::escape(t.file)));
+        const QStringList found = folder.entryList({QStringLiteral(".%1.*.new*").arg(t.file)},
+                                                   QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString &name : found)
+            if (own.match(name).hasMatch() && QFileInfo(folder.filePath(name)).isFile())
+                QFile::remove(folder.filePath(name));
+    }
+}
+
 struct Job
 {
     const Target *target;
     QString path;
     QString backup;
     QString aside;
+    bool ownBackup = false; // the backup an interrupted run made, identical to the original
 };
 
 // Removes the files written aside unless the conversion went through.
@@ -1039,23 +1070,35 @@ Result convertFolder(const QString &dir, Progress *progress)
         }
     }
     if (jobs.isEmpty()) {
+        if (!result.leftAlone.isEmpty() && folderWritable(folder.absolutePath()))
+            removeLeftovers(folder);
         if (result.leftAlone.isEmpty())
             throw AppError(QStringLiteral("В папке %1 нет файлов %2 и %3: преобразовывать нечего.")
                                .arg(quoted(native(folder.absolutePath())), quoted(Schema::kStaffFile),
                                     quoted(Schema::kAssortmentFile)));
         return result;
     }
-    // Every refusal comes before anything is written.
-    for (const Job &job : jobs)
-        if (QFileInfo::exists(job.backup))
-            throw AppError(QStringLiteral("Резервная копия %1 уже есть в папке %2: преобразование не выполнено, "
-                                          "ничего не изменено. Перенесите или переименуйте её и повторите.")
-                               .arg(quoted(backupName(job.target->file)), quoted(native(folder.absolutePath()))));
+    // Every refusal comes before anything is written. A backup byte for byte
+    // the file beside it is what a run interrupted between the backup and the
+    // rename leaves: the conversion is taken up again.
+    for (Job &job : jobs) {
+        if (!QFileInfo::exists(job.backup) && !QFileInfo(job.backup).isSymLink())
+            continue;
+        if (DatabaseFile::entryOf(job.backup) == DatabaseFile::Entry::Regular && !QFileInfo(job.backup).isSymLink() &&
+            sameBytes(job.backup, job.path)) {
+            job.ownBackup = true;
+            continue;
+        }
+        throw AppError(QStringLiteral("Резервная копия %1 уже есть в папке %2: преобразование не выполнено, "
+                                      "ничего не изменено. Перенесите или переименуйте её и повторите.")
+                           .arg(quoted(backupName(job.target->file)), quoted(native(folder.absolutePath()))));
+    }
     if (!folderWritable(folder.absolutePath()))
         throw AppError(QStringLiteral("Папка %1 доступна только для чтения: преобразование не выполнено, ничего не "
                                       "изменено.")
                            .arg(quoted(native(folder.absolutePath()))));
 
+    removeLeftovers(folder);
     AsideFiles aside{&jobs};
     for (Job &job : jobs) {
         job.aside = reserveAside(folder, job.target->file);
@@ -1069,18 +1112,32 @@ Result convertFolder(const QString &dir, Progress *progress)
     // the folder holds a whole sotr.mdb and tovar.mdb, old or new.
     QList<const Job *> done;
     const auto undo = [&] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it)
-            replaceFile((*it)->backup, (*it)->path); // the original back, its backup name gone
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            if (!(*it)->ownBackup) {
+                replaceFile((*it)->backup, (*it)->path); // the original back, its backup name gone
+                continue;
+            }
+            // The backup was there before: it stays, the original comes back beside it.
+            try {
+                const QString back = reserveAside(folder, (*it)->target->file);
+                QFile::remove(back);
+                if (!keepAs((*it)->backup, back) || !replaceFile(back, (*it)->path))
+                    QFile::remove(back);
+            } catch (const AppError &) {
+                // The original's bytes are still there under the backup's name.
+            }
+        }
     };
     for (const Job &job : jobs) {
-        if (!keepAs(job.path, job.backup)) {
+        if (!job.ownBackup && !keepAs(job.path, job.backup)) {
             undo();
             throw AppError(QStringLiteral("Не удалось сохранить %1 как %2: преобразование не выполнено, ничего не "
                                           "изменено.")
                                .arg(quoted(job.target->file), quoted(backupName(job.target->file))));
         }
         if (!replaceFile(job.aside, job.path)) {
-            QFile::remove(job.backup);
+            if (!job.ownBackup)
+                QFile::remove(job.backup);
             undo();
             throw AppError(QStringLiteral("Не удалось поставить новый файл на место %1 (файл открыт другой "
                                           "программой?): преобразование не выполнено, ничего не изменено.")

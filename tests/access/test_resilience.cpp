@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <mdbtools.h>
+#include <unistd.h>
 
 using namespace AccessTestSupport;
 
@@ -89,12 +90,19 @@ QByteArray le32(quint32 v)
     return b;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 using Damage = std::function<void(const QString &staffFile)>;
 Q_DECLARE_METATYPE(Damage)
 
-// Damaged Access files: no crash, and the folder as it was with a Russian message.
+// Damaged Access files and interrupted conversions: no crash, the folder as it
+// was with a Russian message, and what an interrupted run left taken up again.
 class ResilienceTest : public QObject
 {
     Q_OBJECT
@@ -302,6 +310,94 @@ private Q_SLOTS:
         QVERIFY2(lines.size() == 1 && lines[0].startsWith(QStringLiteral("Файл «")) && lines[0].contains(message),
                  qPrintable(err));
         QVERIFY2(!err.contains(QLatin1String("EOF")) && !err.contains(QLatin1String("Unable")), qPrintable(err));
+    }
+
+    // A run killed between the backup's second name and the rename leaves the
+    // original, its backup (the same bytes) and the new file written aside:
+    // the next run converts, and removes what its earlier runs left.
+    void interruptedConversionIsTakenUp_data()
+    {
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("backup as a second name") << true;
+        QTest::newRow("backup as a copy") << false;
+    }
+    void interruptedConversionIsTakenUp()
+    {
+        QFETCH(bool, hardLink);
+        bothFixtures();
+        const QString staff = file(QStringLiteral("sotr.mdb"));
+        const QString backup = file(QStringLiteral("sotr.access.mdb"));
+        if (hardLink)
+            QCOMPARE(::link(QFile::encodeName(staff).constData(), QFile::encodeName(backup).constData()), 0);
+        else
+            QVERIFY(QFile::copy(staff, backup));
+        const QStringList own = {QStringLiteral(".sotr.mdb.Ab12Cd.new"), QStringLiteral(".tovar.mdb.zZ9yX8.new"),
+                                 QStringLiteral(".tovar.mdb.zZ9yX8.new-journal")};
+        const QStringList others = {QStringLiteral(".sotr.mdb.Ab12Cd.new.keep"), QStringLiteral(".sotr.mdb.Ab1.new"),
+                                    QStringLiteral("x.sotr.mdb.Ab12Cd.new"), QStringLiteral(".sotr.mdb.Ab-2Cd.new"),
+                                    QStringLiteral(".prodazhi.mdb.Ab12Cd.new")};
+        for (const QString &name : own + others) {
+            QFile f(file(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("left behind");
+        }
+        QVERIFY(QDir(dir()).mkdir(QStringLiteral(".sotr.mdb.Qq11Qq.new"))); // no file of ours
+
+        const AccessImport::Result result = AccessImport::convertFolder(dir());
+        QCOMPARE(result.backups, (QStringList{QStringLiteral("sotr.access.mdb"), QStringLiteral("tovar.access.mdb")}));
+        QCOMPARE(AccessImport::kindOf(staff), AccessImport::FileKind::Program);
+        QCOMPARE(programRows(staff, QStringLiteral("Sotr")).size(), 5);
+        QCOMPARE(fileBytes(backup), fileBytes(TestSupport::fixture(QStringLiteral("jet/sotr.mdb"))));
+        QCOMPARE(fileBytes(file(QStringLiteral("tovar.access.mdb"))),
+                 fileBytes(TestSupport::fixture(QStringLiteral("jet/tovar.mdb"))));
+        for (const QString &name : own)
+            QVERIFY2(!QFileInfo::exists(file(name)), qPrintable(name));
+        for (const QString &name : others)
+            QVERIFY2(QFileInfo::exists(file(name)), qPrintable(name));
+        QVERIFY(QFileInfo(file(QStringLiteral(".sotr.mdb.Qq11Qq.new"))).isDir());
+    }
+
+    // The backup an interrupted run left stays, and the original with it, when
+    // this run fails: before anything is renamed, or after the first rename.
+    void interruptedConversionFailingAgainChangesNothing_data()
+    {
+        QTest::addColumn<bool>("atRename");
+        QTest::newRow("second file damaged") << false;
+        QTest::newRow("second new file gone before its rename") << true;
+    }
+    void interruptedConversionFailingAgainChangesNothing()
+    {
+        QFETCH(bool, atRename);
+        bothFixtures();
+        const QString staff = file(QStringLiteral("sotr.mdb"));
+        QCOMPARE(::link(QFile::encodeName(staff).constData(),
+                        QFile::encodeName(file(QStringLiteral("sotr.access.mdb"))).constData()),
+                 0);
+        if (!atRename)
+            QVERIFY(QFile::resize(file(QStringLiteral("tovar.mdb")), 20000));
+        const auto before = fingerprint(dir());
+        struct Saboteur : AccessImport::Progress
+        {
+            QString dir;
+            bool armed = false;
+            QString table;
+            void tableStarted(const QString &, const QString &t, qint64) override { table = t; }
+            void rowsDone(qint64 rows) override
+            {
+                if (!armed || table != QStringLiteral("Ассортимент") || rows != 3)
+                    return;
+                for (const QString &f : QDir(dir).entryList({".tovar.mdb.*.new"}, QDir::Files | QDir::Hidden))
+                    QFile::remove(QDir(dir).filePath(f));
+            }
+        } saboteur;
+        saboteur.dir = dir();
+        saboteur.armed = atRename;
+        const QString error = TestSupport::errorOf([&] { AccessImport::convertFolder(dir(), &saboteur); });
+        QVERIFY2(error.contains(atRename ? QStringLiteral("Не удалось поставить новый файл на место «tovar.mdb»")
+                                         : QStringLiteral("повреждён")),
+                 qPrintable(error));
+        QCOMPARE(fingerprint(dir()), before);
+        QCOMPARE(AccessImport::kindOf(staff), AccessImport::FileKind::Access);
     }
 };
 
