@@ -708,8 +708,9 @@ QJsonArray jsonList(const QStringList &list)
 QStringList textList(const QJsonValue &value)
 {
     QStringList out;
-    for (const QJsonValue &v : value.toArray())
-        out << v.toString();
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i)
+        out << array.at(i).toString();
     return out;
 }
 
