@@ -151,6 +151,26 @@ bool usageMapSound(const MdbTableDef *table)
     return map[0] != 0 || size >= 5; // the first page's number, then one bit per page
 }
 
+// The catalogue is itself a table, MSysObjects, whose definition is always
+// on page 2: mdb_read_catalog follows its usage map with no chance to look
+// at it first, so it is looked at here.
+bool catalogueSound(MdbHandle *mdb, quint64 pages)
+{
+    if (pages <= 2)
+        return false;
+    MdbCatalogEntry catalogue{};
+    catalogue.mdb = mdb;
+    catalogue.object_type = MDB_TABLE;
+    catalogue.table_pg = 2;
+    std::strcpy(catalogue.object_name, "MSysObjects");
+    MdbTableDef *table = mdb_read_table(&catalogue);
+    if (!table)
+        return false;
+    const bool sound = usageMapSound(table);
+    mdb_free_tabledef(table);
+    return sound;
+}
+
 bool columnsSound(const MdbTableDef *table)
 {
     if (!table->columns || table->columns->len != table->num_cols)
@@ -200,7 +220,7 @@ File::File(const QString &path) : m_path(path), m_handle(std::make_unique<Handle
                                .arg(fileLabel(path)));
     }
     m_handle->pages = quint64(QFileInfo(path).size()) / quint64(m_handle->mdb->fmt->pg_size);
-    if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
+    if (!catalogueSound(m_handle->mdb, m_handle->pages) || !mdb_read_catalog(m_handle->mdb, MDB_TABLE))
         throw AppError(
             QStringLiteral("Файл %1 повреждён: не удалось прочитать список его таблиц.").arg(fileLabel(path)));
 }

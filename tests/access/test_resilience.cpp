@@ -148,6 +148,10 @@ private Q_SLOTS:
             const Layout l = layoutOf(f, table);
             patch(f, l.usageMapPointer, le32((l.usageMapPageRow & ~0xffu) | 0xc8u));
         }) << "не удалось прочитать описание таблицы «Sotr»";
+        QTest::newRow("the catalogue's usage map names a missing row") << Damage([](const QString &f) {
+            const Layout l = layoutOf(f, QStringLiteral("MSysObjects"));
+            patch(f, l.usageMapPointer, le32((l.usageMapPageRow & ~0xffu) | 0xc8u));
+        }) << "не удалось прочитать список его таблиц";
         QTest::newRow("record counts more columns than its table")
             << Damage([table](const QString &f) { patch(f, layoutOf(f, table).firstRecord, le16(0xff)); })
             << "запись 1 таблицы «Sotr» не читается";
