@@ -47,6 +47,8 @@ set(SDOBNICA_INSTALLED_ELF
 if(TARGET sdobnica_browser)
   list(APPEND SDOBNICA_INSTALLED_ELF ${SDOBNICA_ENGINE_DESTINATION}/sdobnica-browser.so)
 endif()
+get_property(reader_destination GLOBAL PROPERTY SDOBNICA_READER_DESTINATION)
+list(APPEND SDOBNICA_INSTALLED_ELF ${reader_destination}/sdobnica-jetread)
 if(CMAKE_STRIP AND NOT WIN32)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)

@@ -47,6 +47,18 @@ struct Result
 };
 
 // Throws AppError with the Russian reason; the folder is then unchanged.
+// Each Access file is read by the reader program in a process of its own:
+// libmdb is C that trusts the file, and a crash there must not take the
+// program, or the folder, with it.
 Result convertFolder(const QString &dir, Progress *progress = nullptr);
+
+// The reader program: beside the program, or in the package's library folder.
+QString readerProgram();
+// Tests run the reader of the build tree; an empty path restores the default.
+void setReaderProgram(const QString &path);
+// The reader program's work (its arguments: the file's name, "sotr.mdb" or
+// "tovar.mdb", the Access file, the new file to fill). It reports on its
+// standard output, one JSON object a line; the exit code is 0 on success.
+int runReader(const QStringList &args);
 
 } // namespace AccessImport

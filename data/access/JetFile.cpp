@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <mdbtools.h>
@@ -19,6 +20,10 @@ namespace {
 constexpr int kOffsetMask = 0x1fff;
 constexpr int kDeletedRow = 0x4000;
 constexpr int kLongValueHeader = 12; // memo and OLE: length and flags, page and row, 4 more
+
+// Jet keeps at most 28 digits; the library's conversion has room for 40 and
+// would read past its buffers on more.
+constexpr int kMaxNumericPrecision = 28;
 
 QString fileLabel(const QString &path)
 {
@@ -132,11 +137,59 @@ MdbHandle *openHandle(const QString &path, int jet3CodePage = 0)
     return mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
 }
 
+// The library follows a table's usage map to its data pages without a check
+// of its own: a map it could not find is a null pointer, and a map of the
+// first kind shorter than its header is read far past its end. (A map of
+// another kind, or one naming pages beyond the file, makes the library read
+// every page instead, which it does soundly.)
+bool usageMapSound(const MdbTableDef *table)
+{
+    const unsigned char *map = table->usage_map;
+    const size_t size = table->map_sz;
+    if (!map || size < 1)
+        return false;
+    return map[0] != 0 || size >= 5; // the first page's number, then one bit per page
+}
+
+// The catalogue is itself a table, MSysObjects, whose definition is always
+// on page 2: mdb_read_catalog follows its usage map with no chance to look
+// at it first, so it is looked at here.
+bool catalogueSound(MdbHandle *mdb, quint64 pages)
+{
+    if (pages <= 2)
+        return false;
+    MdbCatalogEntry catalogue{};
+    catalogue.mdb = mdb;
+    catalogue.object_type = MDB_TABLE;
+    catalogue.table_pg = 2;
+    std::strcpy(catalogue.object_name, "MSysObjects");
+    MdbTableDef *table = mdb_read_table(&catalogue);
+    if (!table)
+        return false;
+    const bool sound = usageMapSound(table);
+    mdb_free_tabledef(table);
+    return sound;
+}
+
+bool columnsSound(const MdbTableDef *table)
+{
+    if (!table->columns || table->columns->len != table->num_cols)
+        return false;
+    for (unsigned i = 0; i < table->num_cols; ++i) {
+        const auto *col = static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, i));
+        if (col->col_type == MDB_NUMERIC &&
+            (col->col_prec < 1 || col->col_prec > kMaxNumericPrecision || col->col_scale > col->col_prec))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct File::Handle
 {
     MdbHandle *mdb = nullptr;
+    quint64 pages = 0; // whole pages the file holds
     ~Handle()
     {
         if (mdb)
@@ -166,7 +219,8 @@ File::File(const QString &path) : m_path(path), m_handle(std::make_unique<Handle
                                           "он повреждён.")
                                .arg(fileLabel(path)));
     }
-    if (!mdb_read_catalog(m_handle->mdb, MDB_TABLE))
+    m_handle->pages = quint64(QFileInfo(path).size()) / quint64(m_handle->mdb->fmt->pg_size);
+    if (!catalogueSound(m_handle->mdb, m_handle->pages) || !mdb_read_catalog(m_handle->mdb, MDB_TABLE))
         throw AppError(
             QStringLiteral("Файл %1 повреждён: не удалось прочитать список его таблиц.").arg(fileLabel(path)));
 }
@@ -204,8 +258,13 @@ std::unique_ptr<Table> File::table(const QString &name)
             continue;
         if (QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
             continue;
+        // A definition page outside the file or of another kind is refused
+        // before the library is asked to read it.
+        if (entry->table_pg == 0 || entry->table_pg >= m_handle->pages)
+            throw AppError(QStringLiteral("Файл %1 повреждён: не удалось прочитать описание таблицы «%2».")
+                               .arg(fileLabel(m_path), name));
         MdbTableDef *table = mdb_read_table(entry);
-        if (!table || !mdb_read_columns(table)) {
+        if (!table || !usageMapSound(table) || !mdb_read_columns(table) || !columnsSound(table)) {
             if (table)
                 mdb_free_tabledef(table);
             throw AppError(QStringLiteral("Файл %1 повреждён: не удалось прочитать описание таблицы «%2».")
@@ -288,12 +347,20 @@ bool Table::next()
         if (start & kDeletedRow)
             continue;
         start &= kOffsetMask;
+        ++m_recordNumber;
+        // The library takes the record's place on the page on trust; its size
+        // is the distance to the previous record, "negative" when damaged.
+        const auto pageSize = size_t(mdb->fmt->pg_size);
+        if (size > pageSize || size_t(start) > pageSize - size)
+            damaged(
+                QStringLiteral("запись %1 таблицы «%2» выходит за границы страницы").arg(m_recordNumber).arg(m_name));
         auto *fields = reinterpret_cast<MdbField *>(m_crack.data());
         const int n = mdb_crack_row(table, start, size, fields);
-        ++m_recordNumber;
         if (n < int(table->num_cols))
             damaged(QStringLiteral("запись %1 таблицы «%2» не читается").arg(m_recordNumber).arg(m_name));
-        for (int i = 0; i < n; ++i) {
+        // The library fills one field per column of the table, whatever the
+        // record says its own count is.
+        for (unsigned i = 0; i < table->num_cols; ++i) {
             const MdbField &f = fields[i];
             if (f.colnum < 0 || f.colnum >= int(m_fields.size()))
                 continue;
@@ -314,6 +381,23 @@ QString Table::text(const char *data, qsizetype size) const
 {
     return m_jet3 ? JetValues::codePageText(data, size, m_codePage) : JetValues::jet4Text(data, size);
 }
+
+namespace {
+
+// A record of another page, as the library finds it, but only where it lies
+// within that page: the library passes on the slot's flags and a size
+// computed from damaged offsets as they are.
+bool findRow(MdbHandle *mdb, qint32 pageRow, void **buf, int *start, size_t *size)
+{
+    if (mdb_find_pg_row(mdb, pageRow, buf, start, size) != 0)
+        return false;
+    if (*start & (kDeletedRow | 0x8000))
+        return false;
+    const auto pageSize = size_t(mdb->fmt->pg_size);
+    return *size <= pageSize && size_t(*start) <= pageSize - *size;
+}
+
+} // namespace
 
 // Memo and OLE values: a 12-byte header in the record, the bytes either
 // inline after it, in one record of a long-value page, or in a chain of them.
@@ -342,7 +426,7 @@ QByteArray Table::longValue(int start, int size, int column) const
         void *buf = nullptr;
         int rowStart = 0;
         size_t rowSize = 0;
-        if (mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &rowSize) != 0 || rowSize < length)
+        if (!findRow(mdb, pageRow, &buf, &rowStart, &rowSize) || rowSize < length)
             valueDamaged();
         return QByteArray(static_cast<const char *>(buf) + rowStart, length);
     }
@@ -354,8 +438,7 @@ QByteArray Table::longValue(int start, int size, int column) const
         void *buf = nullptr;
         int rowStart = 0;
         size_t rowSize = 0;
-        if (pageRow == 0 || pages > 1'000'000 || mdb_find_pg_row(mdb, pageRow, &buf, &rowStart, &rowSize) != 0 ||
-            rowSize < 4)
+        if (pageRow == 0 || pages > 1'000'000 || !findRow(mdb, pageRow, &buf, &rowStart, &rowSize) || rowSize < 4)
             valueDamaged();
         const char *row = static_cast<const char *>(buf) + rowStart;
         pageRow = qint32(mdb_get_int32(const_cast<char *>(row), 0));

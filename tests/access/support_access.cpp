@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include "data/access/AccessImport.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,11 @@
 #include <sqlite3.h>
 
 namespace AccessTestSupport {
+
+void useBuildReader()
+{
+    AccessImport::setReaderProgram(QDir(TestSupport::buildDir()).filePath(QStringLiteral("sdobnica-jetread")));
+}
 
 void copyJet(const QString &name, const QString &dir, const QString &as)
 {

@@ -10,6 +10,9 @@
 // reads from them, and a fingerprint of a folder to prove it unchanged.
 namespace AccessTestSupport {
 
+// Conversions run the reader program of the build tree.
+void useBuildReader();
+
 // tests/fixtures/jet/<name> copied to dir/<as>, writable.
 void copyJet(const QString &name, const QString &dir, const QString &as);
 

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void init()
     {
         QTest::failOnWarning(TestSupport::anyWarning());
+        useBuildReader();
         m_dir = std::make_unique<QTemporaryDir>();
     }
     void cleanup()

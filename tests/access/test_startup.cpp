@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace AccessTestSupport;
 
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void init()
     {
         QTest::failOnWarning(TestSupport::anyWarning());
+        useBuildReader();
         m_dir = std::make_unique<TestSupport::WorkDir>();
         copyJet("sotr.mdb", m_dir->path(), "sotr.mdb");
         copyJet("tovar.mdb", m_dir->path(), "tovar.mdb");
@@ -111,6 +113,31 @@ private Q_SLOTS:
         QCOMPARE(m_script->prompts().size(), 2);
         QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Error);
         QVERIFY(m_script->lastPrompt().text.startsWith("Резервная копия «sotr.access.mdb» уже есть"));
+        QCOMPARE(fingerprint(m_dir->path()), before);
+    }
+
+    // A crash while a file is read (the reader program is libmdb's) is a
+    // message, and the program ends with the folder as it was.
+    void aCrashWhileReadingSaysSoAndEnds()
+    {
+        QTemporaryDir elsewhere;
+        const QString reader = QDir(elsewhere.path()).filePath(QStringLiteral("reader.sh"));
+        QFile script(reader);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nkill -SEGV $$\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        AccessImport::setReaderProgram(reader);
+        const auto before = fingerprint(m_dir->path());
+        m_script->pushButton(Dialogs::Button::Yes);
+        m_script->pushButton(Dialogs::Button::Ok);
+        QVERIFY(!AccessStartup::offerConversion());
+        QVERIFY2(!m_script->unexpected(), qPrintable(m_script->report()));
+        QCOMPARE(m_script->prompts().size(), 2);
+        QCOMPARE(m_script->lastPrompt().kind, Dialogs::Kind::Error);
+        QVERIFY2(m_script->lastPrompt().text.startsWith(
+                     QStringLiteral("Файл «sotr.mdb» повреждён так, что его чтение прервалось аварийно")),
+                 qPrintable(m_script->lastPrompt().text));
         QCOMPARE(fingerprint(m_dir->path()), before);
     }
 

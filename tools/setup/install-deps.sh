@@ -17,6 +17,7 @@ packages=(
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 # a screen reader's listener in the password test
   libxcb1-dev # the start-up benchmark watches its windows through xcb
   dpkg-dev lintian appstream groff-base # the package and its checks (ctest -L package)
+  python3 # makes the damaged Access files of tools/jet-mutants.sh
 )
 
 missing=()
