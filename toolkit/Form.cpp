@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -225,6 +226,9 @@ void Form::showEvent(QShowEvent *event)
         loadDeferredPictures();
     }
     QDialog::showEvent(event);
+    // Moved to the front if already there; the native window may be new.
+    if (QWindow *native = windowHandle())
+        native->installEventFilter(this);
     if (!event->spontaneous())
         runCommand([this] { formShow(); });
 }
@@ -235,11 +239,27 @@ void Form::closeEvent(QCloseEvent *event)
     // Only the window manager's close is spontaneous; a command's close() of
     // its own window must not click the way out again.
     if (event->spontaneous() && m_closeButton) {
-        if (m_closeButton->isEnabled())
+        if (m_closeButton->isEnabled()) {
+            const QScopedValueRollback closing(m_windowManagerClosing, true);
             m_closeButton->click();
+        }
         return;
     }
     formCloseRequested();
+}
+
+bool Form::nativeCloseDuringWindowManagerClose(QObject *watched, QEvent *event)
+{
+    // The way out usually close()s its own window. Qt is still inside the
+    // window manager's close then, and its nested close skips this window's
+    // close event and destroys the native window while the window counts as
+    // shown: every later show() did nothing, a blank screen. Here that nested
+    // close only hides.
+    if (!m_windowManagerClosing || event->type() != QEvent::Close || watched != windowHandle())
+        return false;
+    event->ignore();
+    formCloseRequested();
+    return true;
 }
 
 void Form::changeEvent(QEvent *event)
@@ -316,6 +336,8 @@ bool Form::enterPressesButton(QObject *watched, QEvent *event)
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
+    if (nativeCloseDuringWindowManagerClose(watched, event))
+        return true;
     auto *handle = qobject_cast<QWidget *>(watched);
     if (!handle || !handle->property(kDragHandleProperty).toBool())
         return QDialog::eventFilter(watched, event);

@@ -86,10 +86,12 @@ private:
     bool m_picturesLoaded = false;
     bool m_escapeRejects = false;
     bool m_dragging = false;
+    bool m_windowManagerClosing = false;
     QPoint m_dragOffset;
     QPointer<QAbstractButton> m_enterButton;
     QPointer<QAbstractButton> m_escapeButton;
     QPointer<QAbstractButton> m_closeButton;
 
     void placeOnScreen();
+    bool nativeCloseDuringWindowManagerClose(QObject *watched, QEvent *event);
 };
