@@ -1,6 +1,7 @@
 #include "toolkit/Form.h"
 
 #include "toolkit/Command.h"
+#include "toolkit/WindowPosition.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -227,8 +228,10 @@ void Form::showEvent(QShowEvent *event)
     }
     QDialog::showEvent(event);
     // Moved to the front if already there; the native window may be new.
-    if (QWindow *native = windowHandle())
+    if (QWindow *native = windowHandle()) {
         native->installEventFilter(this);
+        m_settlePosition = true;
+    }
     if (!event->spontaneous())
         runCommand([this] { formShow(); });
 }
@@ -248,14 +251,23 @@ void Form::closeEvent(QCloseEvent *event)
     formCloseRequested();
 }
 
-bool Form::nativeCloseDuringWindowManagerClose(QObject *watched, QEvent *event)
+bool Form::nativeWindowEvent(QObject *watched, QEvent *event)
 {
+    if (watched != windowHandle())
+        return false;
+    if (event->type() == QEvent::Expose && m_settlePosition && windowHandle()->isExposed()) {
+        // Framed and placed by now: what Qt believes of the position is
+        // checked against the window system once per show.
+        m_settlePosition = false;
+        settleWindowPosition(windowHandle());
+        return false;
+    }
     // The way out usually close()s its own window. Qt is still inside the
     // window manager's close then, and its nested close skips this window's
     // close event and destroys the native window while the window counts as
     // shown: every later show() did nothing, a blank screen. Here that nested
     // close only hides.
-    if (!m_windowManagerClosing || event->type() != QEvent::Close || watched != windowHandle())
+    if (event->type() != QEvent::Close || !m_windowManagerClosing)
         return false;
     event->ignore();
     formCloseRequested();
@@ -336,7 +348,7 @@ bool Form::enterPressesButton(QObject *watched, QEvent *event)
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
-    if (nativeCloseDuringWindowManagerClose(watched, event))
+    if (nativeWindowEvent(watched, event))
         return true;
     auto *handle = qobject_cast<QWidget *>(watched);
     if (!handle || !handle->property(kDragHandleProperty).toBool())

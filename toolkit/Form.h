@@ -87,11 +87,12 @@ private:
     bool m_escapeRejects = false;
     bool m_dragging = false;
     bool m_windowManagerClosing = false;
+    bool m_settlePosition = false;
     QPoint m_dragOffset;
     QPointer<QAbstractButton> m_enterButton;
     QPointer<QAbstractButton> m_escapeButton;
     QPointer<QAbstractButton> m_closeButton;
 
     void placeOnScreen();
-    bool nativeCloseDuringWindowManagerClose(QObject *watched, QEvent *event);
+    bool nativeWindowEvent(QObject *watched, QEvent *event);
 };
