@@ -1,10 +1,13 @@
 #include "toolkit/Form.h"
 
 #include "toolkit/Command.h"
+#include "toolkit/SpeedButton.h"
 #include "toolkit/WindowPosition.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -164,6 +167,11 @@ void Form::setCloseButton(QAbstractButton *button)
     m_closeButton = button;
 }
 
+void Form::setKeyButton(int key, QAbstractButton *button)
+{
+    m_keyButtons.append({key, button});
+}
+
 void Form::setButtonResult(QAbstractButton *button, int result)
 {
     if (button)
@@ -200,6 +208,46 @@ void Form::markRadioButtons(QWidget *window)
     }
 }
 
+void Form::makeKeyboardReachable()
+{
+    // Every button of the window is reached by Tab and pressed by Enter as by
+    // Space; the flat buttons show a light frame while they hold the focus
+    // (the mouse never leaves one behind: Tab focus only). Grids give Tab
+    // back to the window instead of walking their cells.
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QRadioButton *>(button) || qobject_cast<QCheckBox *>(button))
+            continue;
+        button->installEventFilter(this);
+        auto *flat = qobject_cast<SpeedButton *>(button);
+        if (!flat || flat->focusPolicy() != Qt::NoFocus)
+            continue;
+        flat->setFocusPolicy(Qt::TabFocus);
+        if (!flat->styleSheet().contains(QLatin1String(":focus")))
+            flat->setStyleSheet(QStringLiteral("SpeedButton { %1 border: 2px solid transparent; border-radius: 8px; }"
+                                               " SpeedButton:focus { border-color: rgba(255, 255, 255, 170); }")
+                                    .arg(flat->styleSheet()));
+    }
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>())
+        view->setTabKeyNavigation(false);
+}
+
+void Form::takeKeyboardFocus()
+{
+    // Without a window manager nobody hands the focus to a new window, and a
+    // focus frame shows only after a key has moved the focus: a window that
+    // is shown takes the keyboard and shows where it is at once.
+    activateWindow();
+    setAttribute(Qt::WA_KeyboardFocusChange, true);
+    QWidget *focus = focusWidget();
+    if (!focus || !focus->isVisible() || !focus->isEnabled()) {
+        focusNextChild();
+        focus = focusWidget();
+    }
+    if (focus)
+        focus->setFocus(Qt::TabFocusReason);
+    update();
+}
+
 void Form::loadDeferredPictures()
 {
     if (m_picturesLoaded)
@@ -223,6 +271,7 @@ void Form::showEvent(QShowEvent *event)
             placeOnScreen();
             m_placed = true;
             markRadioButtons(this);
+            makeKeyboardReachable();
         }
         loadDeferredPictures();
     }
@@ -231,6 +280,7 @@ void Form::showEvent(QShowEvent *event)
     if (QWindow *native = windowHandle()) {
         native->installEventFilter(this);
         m_settlePosition = true;
+        m_takeFocus = !event->spontaneous();
     }
     if (!event->spontaneous())
         runCommand([this] { formShow(); });
@@ -260,6 +310,12 @@ bool Form::nativeWindowEvent(QObject *watched, QEvent *event)
         // checked against the window system once per show.
         m_settlePosition = false;
         settleWindowPosition(windowHandle());
+        // Mapped now, so the X server lets it take the focus.
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (m_takeFocus && isVisible() && (!modal || modal == this)) {
+            m_takeFocus = false;
+            takeKeyboardFocus();
+        }
         return false;
     }
     // The way out usually close()s its own window. Qt is still inside the
@@ -324,6 +380,16 @@ void Form::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
+    if (plain) {
+        for (const auto &[keyOfButton, button] : std::as_const(m_keyButtons)) {
+            if (keyOfButton != key || !button)
+                continue;
+            event->accept();
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+            return;
+        }
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
         event->accept();
         if (m_enterButton && m_enterButton->isVisible() && m_enterButton->isEnabled())
@@ -349,6 +415,8 @@ bool Form::enterPressesButton(QObject *watched, QEvent *event)
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
     if (nativeWindowEvent(watched, event))
+        return true;
+    if (watched != this && enterPressesButton(watched, event))
         return true;
     auto *handle = qobject_cast<QWidget *>(watched);
     if (!handle || !handle->property(kDragHandleProperty).toBool())

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QRegion>
@@ -46,6 +48,9 @@ public:
     // clicks this button, the window's own way out, running its handler.
     // Without one, formCloseRequested() decides.
     void setCloseButton(QAbstractButton *button);
+    // A plain key that no control of the window takes clicks this button (the
+    // sales window's Delete, F9, F5), when it is shown and enabled.
+    void setKeyButton(int key, QAbstractButton *button);
 
     // The region Win32 CreateRoundRectRgn(left, top, right, bottom, w, h) gives:
     // right and bottom are exclusive, pixel rows as GDI rasterises them.
@@ -92,7 +97,11 @@ private:
     QPointer<QAbstractButton> m_enterButton;
     QPointer<QAbstractButton> m_escapeButton;
     QPointer<QAbstractButton> m_closeButton;
+    QList<QPair<int, QPointer<QAbstractButton>>> m_keyButtons;
+    bool m_takeFocus = false;
 
     void placeOnScreen();
+    void makeKeyboardReachable();
+    void takeKeyboardFocus();
     bool nativeWindowEvent(QObject *watched, QEvent *event);
 };
