@@ -61,6 +61,15 @@ TForm3::TForm3(QWidget *parent) : Form(parent), m_printer(std::make_unique<QPrin
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image2);
     setCloseButton(SpeedButton1); // the window manager's close returns to the menu
+    // The keys a cashier learns once, named in each button's tooltip.
+    setEscapeButton(SpeedButton1);
+    setKeyButton(Qt::Key_Delete, SpeedButton4);
+    setKeyButton(Qt::Key_F9, SpeedButton2);
+    setKeyButton(Qt::Key_F5, SpeedButton5);
+    SpeedButton1->setToolTip(QStringLiteral("Вернуться в главное меню (Esc)"));
+    SpeedButton4->setToolTip(QStringLiteral("Удалить выбранную строку корзины (Delete)"));
+    SpeedButton2->setToolTip(QStringLiteral("Завершить покупку (F9)"));
+    SpeedButton5->setToolTip(QStringLiteral("Новая покупка (F5)"));
     PrintDialog1 = m_printer.get();
 
     QFont tahoma(QStringLiteral("Tahoma"));
