@@ -286,6 +286,22 @@ void Form::showEvent(QShowEvent *event)
         runCommand([this] { formShow(); });
 }
 
+bool Form::event(QEvent *event)
+{
+    // Without a window manager the keyboard goes nowhere once a message box
+    // over this window is closed: the window takes it back, as a window
+    // manager would give it.
+    if (event->type() == QEvent::WindowUnblocked && isVisible())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !QApplication::activeModalWidget())
+                    activateWindow();
+            },
+            Qt::QueuedConnection);
+    return QDialog::event(event);
+}
+
 void Form::closeEvent(QCloseEvent *event)
 {
     event->ignore();

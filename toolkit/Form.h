@@ -79,6 +79,7 @@ protected:
     // command; the default hides the window.
     virtual void formCloseRequested() { hide(); }
 
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
