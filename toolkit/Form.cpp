@@ -2,7 +2,6 @@
 
 #include "toolkit/Command.h"
 #include "toolkit/SpeedButton.h"
-#include "toolkit/WindowPosition.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -279,7 +278,6 @@ void Form::showEvent(QShowEvent *event)
     // Moved to the front if already there; the native window may be new.
     if (QWindow *native = windowHandle()) {
         native->installEventFilter(this);
-        m_settlePosition = true;
         m_takeFocus = !event->spontaneous();
     }
     if (!event->spontaneous())
@@ -321,17 +319,12 @@ bool Form::nativeWindowEvent(QObject *watched, QEvent *event)
 {
     if (watched != windowHandle())
         return false;
-    if (event->type() == QEvent::Expose && m_settlePosition && windowHandle()->isExposed()) {
-        // Framed and placed by now: what Qt believes of the position is
-        // checked against the window system once per show.
-        m_settlePosition = false;
-        settleWindowPosition(windowHandle());
+    if (event->type() == QEvent::Expose && m_takeFocus && windowHandle()->isExposed()) {
         // Mapped now, so the X server lets it take the focus.
+        m_takeFocus = false;
         const QWidget *modal = QApplication::activeModalWidget();
-        if (m_takeFocus && isVisible() && (!modal || modal == this)) {
-            m_takeFocus = false;
+        if (isVisible() && (!modal || modal == this))
             takeKeyboardFocus();
-        }
         return false;
     }
     // The way out usually close()s its own window. Qt is still inside the

@@ -93,7 +93,6 @@ private:
     bool m_escapeRejects = false;
     bool m_dragging = false;
     bool m_windowManagerClosing = false;
-    bool m_settlePosition = false;
     QPoint m_dragOffset;
     QPointer<QAbstractButton> m_enterButton;
     QPointer<QAbstractButton> m_escapeButton;

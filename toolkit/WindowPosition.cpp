@@ -1,6 +1,9 @@
 #include "toolkit/WindowPosition.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 
 #ifdef SDOBNICA_HAVE_XCB
@@ -65,4 +68,39 @@ void settleWindowPosition(QWindow *window)
 #else
     Q_UNUSED(window);
 #endif
+}
+
+namespace {
+const char *const kUnsettledProperty = "sdobnicaPositionUnsettled";
+
+class Settler final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Expose)
+            return false;
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (!window || !window->isTopLevel())
+            return false;
+        if (type == QEvent::Show) {
+            window->setProperty(kUnsettledProperty, true);
+        } else if (window->isExposed() && window->property(kUnsettledProperty).toBool()) {
+            window->setProperty(kUnsettledProperty, false);
+            settleWindowPosition(window);
+        }
+        return false;
+    }
+};
+} // namespace
+
+void installWindowPositionSettling()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    static QPointer<Settler> settler;
+    if (!settler)
+        QCoreApplication::instance()->installEventFilter(settler = new Settler(QCoreApplication::instance()));
 }

@@ -10,3 +10,7 @@ class QWindow;
 // differs from Qt's, the window is told the real one, as the window manager
 // should have done, without moving it. Elsewhere it does nothing.
 void settleWindowPosition(QWindow *window);
+
+// Settles every top-level window of the application (the message boxes too)
+// at its first exposure after each show. Called once at start-up.
+void installWindowPositionSettling();
