@@ -286,6 +286,15 @@ void Form::showEvent(QShowEvent *event)
 
 bool Form::event(QEvent *event)
 {
+    // The native window is made again while shown when the window first holds
+    // a control drawn by OpenGL (the map's browser): the new one has not got
+    // the keyboard, and without a window manager nobody would give it.
+    if (event->type() == QEvent::WinIdChange && isVisible()) {
+        if (QWindow *native = windowHandle()) {
+            native->installEventFilter(this);
+            m_takeFocus = true;
+        }
+    }
     // Without a window manager the keyboard goes nowhere once a message box
     // over this window is closed: the window takes it back, as a window
     // manager would give it.
