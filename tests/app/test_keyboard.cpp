@@ -102,6 +102,10 @@ class KeyboardTest : public QObject
             if (!focus || focus->window() != window)
                 break;
             QTest::keyClick(focus, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            // A window made again while shown takes the keyboard back once
+            // it is exposed (the map's browser makes it again under X11).
+            if (!QApplication::focusWidget())
+                static_cast<void>(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }));
             QWidget *now = QApplication::focusWidget();
             if (now && !names.contains(now->objectName()))
                 names << now->objectName();
