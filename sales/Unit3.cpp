@@ -20,6 +20,7 @@
 #include "toolkit/ScrollBars.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -63,6 +64,21 @@ TForm3::TForm3(QWidget *parent) : Form(parent)
     setPlacement(Placement::DesktopCentre);
     addDragHandle(Image2);
     setCloseButton(SpeedButton1); // the window manager's close returns to the menu
+    // The keys a cashier learns once, named in each button's tooltip.
+    setEscapeButton(SpeedButton1);
+    setKeyButton(Qt::Key_Delete, SpeedButton4);
+    setKeyButton(Qt::Key_F9, SpeedButton2);
+    setKeyButton(Qt::Key_F5, SpeedButton5);
+    SpeedButton1->setToolTip(QStringLiteral("Вернуться в главное меню (Esc)"));
+    SpeedButton4->setToolTip(QStringLiteral("Удалить выбранную строку корзины (Delete)"));
+    SpeedButton2->setToolTip(QStringLiteral("Завершить покупку (F9)"));
+    SpeedButton5->setToolTip(QStringLiteral("Новая покупка (F5)"));
+    // Tab walks the window as it reads: the assortment, the cart and its
+    // buttons, then the way back.
+    const QList<QWidget *> order{DBGrid1,      sListView1,   SpeedButton4, SpeedButton5,
+                                 SpeedButton6, SpeedButton2, SpeedButton1};
+    for (qsizetype k = 1; k < order.size(); ++k)
+        setTabOrder(order[k - 1], order[k]);
 
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(11);
@@ -96,7 +112,8 @@ TForm3::TForm3(QWidget *parent) : Form(parent)
                                                                        : Qt::AlignHCenter | Qt::AlignVCenter);
     }
     sListView1->viewport()->installEventFilter(this);
-    DBGrid1->installEventFilter(this); // Enter and Space on a product
+    sListView1->installEventFilter(this); // reached by Tab
+    DBGrid1->installEventFilter(this);    // Enter and Space on a product
     QAbstractItemModel *cart = sListView1->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(cart, signal, this, [this] { runCommand([this] { sListView1Change(); }); });
@@ -171,6 +188,13 @@ bool TForm3::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == sListView1->viewport() && event->type() == QEvent::MouseButtonRelease)
         runCommand([this] { sListView1Click(); });
+    if (watched == sListView1 && event->type() == QEvent::FocusIn) {
+        // Reaching the cart by Tab is the keyboard's click on it: «Удалить»
+        // shows, so that Tab and Delete find it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            runCommand([this] { sListView1Click(); });
+    }
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         // At the keyboard, Enter or Space on a product asks for the quantity
         // as a double-click does.

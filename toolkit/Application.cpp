@@ -2,6 +2,7 @@
 #include "Version.h"
 #include "toolkit/PasswordAccessibility.h"
 #include "toolkit/Wait.h"
+#include "toolkit/WindowPosition.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -60,4 +61,6 @@ void setupApplication(QApplication &app)
     PasswordAccessibility::install();
     // The windows stay painted while the database server works.
     Wait::installServerWaiter();
+    // Where a window is, as the window system has it (see WindowPosition.h).
+    installWindowPositionSettling();
 }

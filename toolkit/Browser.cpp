@@ -3,6 +3,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/BrowserEngine.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -168,8 +169,22 @@ bool Browser::createView()
     prepareEnvironment();
     m_view = loaded.engine->createView(this, [this](int progress) { Q_EMIT progressChange(progress, 100); });
     m_viewWidget = m_view->widget();
+    // A page keeps Tab for its own links, so Tab into the map never came out
+    // again: the view and the widget it draws in take the focus by click only.
+    m_viewWidget->setFocusPolicy(Qt::ClickFocus);
+    m_viewWidget->installEventFilter(this);
     layout()->addWidget(m_viewWidget);
     return true;
+}
+
+bool Browser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_viewWidget && event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            static_cast<QWidget *>(child)->setFocusPolicy(Qt::ClickFocus);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Browser::navigate(const QString &localPath)

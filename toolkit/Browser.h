@@ -47,6 +47,9 @@ Q_SIGNALS:
     // loading has finished.
     void progressChange(int progress, int maximum);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool createView();
 

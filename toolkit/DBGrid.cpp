@@ -128,7 +128,9 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new DatasetModel(t
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setTabKeyNavigation(true);
+    // Tab and Shift+Tab go to the window's next or previous control: walking
+    // the columns kept the keyboard in the grid for good. The arrows walk it.
+    setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
     setCornerButtonEnabled(false);
@@ -282,31 +284,6 @@ void DBGrid::moveDatasetTo(int row)
     syncFromDataset();
 }
 
-void DBGrid::moveColumn(bool forward)
-{
-    const int columns = m_model->columnCount();
-    const int rows = m_model->rowCount();
-    if (columns == 0 || rows == 0)
-        return;
-    QModelIndex index = currentIndex();
-    int row = index.isValid() ? index.row() : 0;
-    int column = index.isValid() ? index.column() : 0;
-    if (forward) {
-        if (column + 1 < columns)
-            ++column;
-        else if (row + 1 < rows)
-            ++row, column = 0;
-    } else {
-        if (column > 0)
-            --column;
-        else if (row > 0)
-            --row, column = columns - 1;
-    }
-    const QModelIndex next = m_model->index(row, column);
-    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(next);
-}
-
 void DBGrid::deleteCurrent()
 {
     if (!m_dataset || !m_dataset->isActive())
@@ -330,16 +307,6 @@ void DBGrid::keyPressEvent(QKeyEvent *event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Delete && mods == Qt::ControlModifier) {
         deleteCurrent();
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-        moveColumn(!(mods & Qt::ShiftModifier));
-        event->accept();
-        return;
-    }
-    if (event->key() == Qt::Key_Backtab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-        moveColumn(false);
         event->accept();
         return;
     }

@@ -29,7 +29,7 @@ struct DBGridColumn
 
 // A data-bound grid over a Dataset: record indicator at the left ("▶" current,
 // "*" pending insert), whole-row single selection kept in step with the
-// dataset's cursor both ways, Tab/Shift+Tab between columns, no in-place
+// dataset's cursor both ways, Tab/Shift+Tab to the next control, no in-place
 // editing, Ctrl+Delete deletes the current record after "Delete record?",
 // and a pending insert with no changes is cancelled when the focus leaves.
 class DBGrid : public QTableView
@@ -72,7 +72,6 @@ private:
     void applyColumns();
     void applyColumnWidths();
     void deleteCurrent();
-    void moveColumn(bool forward);
     void updateRowHeight();
 
     DatasetModel *m_model = nullptr;

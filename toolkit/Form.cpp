@@ -1,9 +1,12 @@
 #include "toolkit/Form.h"
 
 #include "toolkit/Command.h"
+#include "toolkit/SpeedButton.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -162,6 +166,11 @@ void Form::setCloseButton(QAbstractButton *button)
     m_closeButton = button;
 }
 
+void Form::setKeyButton(int key, QAbstractButton *button)
+{
+    m_keyButtons.append({key, button});
+}
+
 void Form::setButtonResult(QAbstractButton *button, int result)
 {
     if (button)
@@ -198,6 +207,46 @@ void Form::markRadioButtons(QWidget *window)
     }
 }
 
+void Form::makeKeyboardReachable()
+{
+    // Every button of the window is reached by Tab and pressed by Enter as by
+    // Space; the flat buttons show a light frame while they hold the focus
+    // (the mouse never leaves one behind: Tab focus only). Grids give Tab
+    // back to the window instead of walking their cells.
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        if (qobject_cast<QRadioButton *>(button) || qobject_cast<QCheckBox *>(button))
+            continue;
+        button->installEventFilter(this);
+        auto *flat = qobject_cast<SpeedButton *>(button);
+        if (!flat || flat->focusPolicy() != Qt::NoFocus)
+            continue;
+        flat->setFocusPolicy(Qt::TabFocus);
+        if (!flat->styleSheet().contains(QLatin1String(":focus")))
+            flat->setStyleSheet(QStringLiteral("SpeedButton { %1 border: 2px solid transparent; border-radius: 8px; }"
+                                               " SpeedButton:focus { border-color: rgba(255, 255, 255, 170); }")
+                                    .arg(flat->styleSheet()));
+    }
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>())
+        view->setTabKeyNavigation(false);
+}
+
+void Form::takeKeyboardFocus()
+{
+    // Without a window manager nobody hands the focus to a new window, and a
+    // focus frame shows only after a key has moved the focus: a window that
+    // is shown takes the keyboard and shows where it is at once.
+    activateWindow();
+    setAttribute(Qt::WA_KeyboardFocusChange, true);
+    QWidget *focus = focusWidget();
+    if (!focus || !focus->isVisible() || !focus->isEnabled()) {
+        focusNextChild();
+        focus = focusWidget();
+    }
+    if (focus)
+        focus->setFocus(Qt::TabFocusReason);
+    update();
+}
+
 void Form::loadDeferredPictures()
 {
     if (m_picturesLoaded)
@@ -221,12 +270,43 @@ void Form::showEvent(QShowEvent *event)
             placeOnScreen();
             m_placed = true;
             markRadioButtons(this);
+            makeKeyboardReachable();
         }
         loadDeferredPictures();
     }
     QDialog::showEvent(event);
+    // Moved to the front if already there; the native window may be new.
+    if (QWindow *native = windowHandle()) {
+        native->installEventFilter(this);
+        m_takeFocus = !event->spontaneous();
+    }
     if (!event->spontaneous())
         runCommand([this] { formShow(); });
+}
+
+bool Form::event(QEvent *event)
+{
+    // The native window is made again while shown when the window first holds
+    // a control drawn by OpenGL (the map's browser): the new one has not got
+    // the keyboard, and without a window manager nobody would give it.
+    if (event->type() == QEvent::WinIdChange && isVisible()) {
+        if (QWindow *native = windowHandle()) {
+            native->installEventFilter(this);
+            m_takeFocus = true;
+        }
+    }
+    // Without a window manager the keyboard goes nowhere once a message box
+    // over this window is closed: the window takes it back, as a window
+    // manager would give it.
+    if (event->type() == QEvent::WindowUnblocked && isVisible())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !QApplication::activeModalWidget())
+                    activateWindow();
+            },
+            Qt::QueuedConnection);
+    return QDialog::event(event);
 }
 
 void Form::closeEvent(QCloseEvent *event)
@@ -235,11 +315,37 @@ void Form::closeEvent(QCloseEvent *event)
     // Only the window manager's close is spontaneous; a command's close() of
     // its own window must not click the way out again.
     if (event->spontaneous() && m_closeButton) {
-        if (m_closeButton->isEnabled())
+        if (m_closeButton->isEnabled()) {
+            const QScopedValueRollback closing(m_windowManagerClosing, true);
             m_closeButton->click();
+        }
         return;
     }
     formCloseRequested();
+}
+
+bool Form::nativeWindowEvent(QObject *watched, QEvent *event)
+{
+    if (watched != windowHandle())
+        return false;
+    if (event->type() == QEvent::Expose && m_takeFocus && windowHandle()->isExposed()) {
+        // Mapped now, so the X server lets it take the focus.
+        m_takeFocus = false;
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (isVisible() && (!modal || modal == this))
+            takeKeyboardFocus();
+        return false;
+    }
+    // The way out usually close()s its own window. Qt is still inside the
+    // window manager's close then, and its nested close skips this window's
+    // close event and destroys the native window while the window counts as
+    // shown: every later show() did nothing, a blank screen. Here that nested
+    // close only hides.
+    if (event->type() != QEvent::Close || !m_windowManagerClosing)
+        return false;
+    event->ignore();
+    formCloseRequested();
+    return true;
 }
 
 void Form::changeEvent(QEvent *event)
@@ -292,6 +398,16 @@ void Form::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
+    if (plain) {
+        for (const auto &[keyOfButton, button] : std::as_const(m_keyButtons)) {
+            if (keyOfButton != key || !button)
+                continue;
+            event->accept();
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+            return;
+        }
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain) {
         event->accept();
         if (m_enterButton && m_enterButton->isVisible() && m_enterButton->isEnabled())
@@ -316,6 +432,10 @@ bool Form::enterPressesButton(QObject *watched, QEvent *event)
 
 bool Form::eventFilter(QObject *watched, QEvent *event)
 {
+    if (nativeWindowEvent(watched, event))
+        return true;
+    if (watched != this && enterPressesButton(watched, event))
+        return true;
     auto *handle = qobject_cast<QWidget *>(watched);
     if (!handle || !handle->property(kDragHandleProperty).toBool())
         return QDialog::eventFilter(watched, event);

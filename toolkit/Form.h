@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QRegion>
@@ -46,6 +48,9 @@ public:
     // clicks this button, the window's own way out, running its handler.
     // Without one, formCloseRequested() decides.
     void setCloseButton(QAbstractButton *button);
+    // A plain key that no control of the window takes clicks this button (the
+    // sales window's Delete, F9, F5), when it is shown and enabled.
+    void setKeyButton(int key, QAbstractButton *button);
 
     // The region Win32 CreateRoundRectRgn(left, top, right, bottom, w, h) gives:
     // right and bottom are exclusive, pixel rows as GDI rasterises them.
@@ -74,6 +79,7 @@ protected:
     // command; the default hides the window.
     virtual void formCloseRequested() { hide(); }
 
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -86,10 +92,16 @@ private:
     bool m_picturesLoaded = false;
     bool m_escapeRejects = false;
     bool m_dragging = false;
+    bool m_windowManagerClosing = false;
     QPoint m_dragOffset;
     QPointer<QAbstractButton> m_enterButton;
     QPointer<QAbstractButton> m_escapeButton;
     QPointer<QAbstractButton> m_closeButton;
+    QList<QPair<int, QPointer<QAbstractButton>>> m_keyButtons;
+    bool m_takeFocus = false;
 
     void placeOnScreen();
+    void makeKeyboardReachable();
+    void takeKeyboardFocus();
+    bool nativeWindowEvent(QObject *watched, QEvent *event);
 };

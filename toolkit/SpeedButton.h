@@ -4,8 +4,9 @@
 #include <QToolButton>
 
 // Flat button with a caption or a picture (or both, picture left of the
-// caption). It never takes the focus by Tab or click, draws no frame until the
-// mouse is over it, and carries its caption as its accessible name.
+// caption). It takes no focus by itself (its window makes it reachable by
+// Tab), draws no frame until the mouse is over it, and carries its caption as
+// its accessible name.
 class SpeedButton : public QToolButton
 {
     Q_OBJECT

@@ -89,7 +89,7 @@ private Q_SLOTS:
     void gridMovesDataset();
     void datasetMovesGrid();
     void recordIndicator();
-    void tabMovesBetweenColumns();
+    void tabLeavesTheGrid();
     void ctrlDelete_data();
     void ctrlDelete();
     void ctrlDeleteFailureIsShown();
@@ -329,31 +329,31 @@ void TestDBGrid::recordIndicator()
     QCOMPARE(grid.indicatorText(m_staff->currentRow()), QStringLiteral("▶"));
 }
 
-void TestDBGrid::tabMovesBetweenColumns()
+// Tab leaves the grid for the next control and Shift+Tab comes back, however
+// many columns and records there are: the keyboard is never kept in a grid.
+// The record and the cell stay where they were; the arrows walk the cells.
+void TestDBGrid::tabLeavesTheGrid()
 {
     GridWindow w(m_staff.get());
     if (!w.showActive())
         QSKIP("the window could not take the focus here");
-    m_staff->setRecNo(1);
+    m_staff->setRecNo(2);
     QCOMPARE(w.grid->currentIndex().column(), 0);
     QTest::keyClick(w.grid, Qt::Key_Tab);
-    QCOMPARE(w.grid->currentIndex().column(), 1);
-    QVERIFY(w.grid->hasFocus());
-    QTest::keyClick(w.grid, Qt::Key_Tab);
-    QCOMPARE(w.grid->currentIndex().column(), 2);
-    QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(w.grid->currentIndex().column(), 1);
-    QVERIFY(w.grid->hasFocus());
-    QCOMPARE(m_staff->recNo(), 1);
-
-    // Past the last column the next record's first column.
-    for (int i = 0; i < 4; ++i)
-        QTest::keyClick(w.grid, Qt::Key_Tab);
-    QCOMPARE(w.grid->currentIndex().column(), 0);
+    QVERIFY(w.other->hasFocus());
     QCOMPARE(m_staff->recNo(), 2);
+    QTest::keyClick(w.other, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(w.grid->hasFocus());
+    QCOMPARE(m_staff->recNo(), 2);
+    QCOMPARE(w.grid->currentIndex().column(), 0);
     QTest::keyClick(w.grid, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(w.grid->currentIndex().column(), 4);
-    QCOMPARE(m_staff->recNo(), 1);
+    QVERIFY(w.other->hasFocus());
+
+    w.grid->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w.grid, Qt::Key_Right);
+    QCOMPARE(w.grid->currentIndex().column(), 1);
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QCOMPARE(m_staff->recNo(), 3);
     QVERIFY(w.grid->hasFocus());
 }
 

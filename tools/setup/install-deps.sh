@@ -15,7 +15,7 @@ packages=(
   qt6-base-private-dev openssl desktop-file-utils
   xvfb xauth xdotool x11-utils openbox poppler-utils
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 # a screen reader's listener in the password test
-  libxcb1-dev # the start-up benchmark watches its windows through xcb
+  libxcb1-dev # a window's real position under X11; the start-up benchmark watches its windows
   dpkg-dev lintian appstream groff-base # the package and its checks (ctest -L package)
   python3 # makes the damaged Access files of tools/jet-mutants.sh
 )
