@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A café's own files under a virtual X server: its Access files converted and
 # an administrator of its own granted by sdobnica-db, who then logs in to the
-# real program and opens «Персонал» (nobody there has a built-in name).
+# real program and opens «Персонал» (nobody there has a built-in name), where
+# it sets another employee's password, with which that employee logs in.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
@@ -39,9 +40,32 @@ staff="$(wait_window 'База данных рабочего персонала'
 xdotool search --onlyvisible --name '^Предупреждение$' >/dev/null 2>&1 && fail "the gate refused the granted administrator"
 echo "the administrator granted by the tool opened «Персонал»"
 
-# Back to the menu, and out through «Information!».
+# The first employee of the list gets a new password in «Персонал»: the
+# grid's first row, «Задать пароль», the password twice in the hidden boxes.
+xdotool mousemove --window "$staff" 100 80 click 1
+xdotool mousemove --window "$staff" 620 295 click 1 # «Задать пароль» (545,282; 150 x 27)
+wait_window 'Новый пароль' >/dev/null
+xdotool type --delay 20 'Shokoladka-2026'
+xdotool key Tab
+xdotool type --delay 20 'Shokoladka-2026'
+xdotool key Return
+wait_window 'Информация' >/dev/null
+xdotool key Return
+
+# Back to the menu, «Сменить пользователя», and the first employee logs in
+# with it: the list starts on the first name.
 xdotool mousemove --window "$staff" 691 23 click 1
 menu="$(wait_window 'Сдобница — главное меню')"
+xdotool mousemove --window "$menu" 748 43 click 1
+wait_window 'Information!' >/dev/null
+xdotool key Return # «Сменить пользователя» has the focus
+wait_window 'Авторизация!' >/dev/null
+xdotool type --delay 20 'Shokoladka-2026'
+xdotool key Return
+menu="$(wait_window 'Сдобница — главное меню')"
+echo "the password set in «Персонал» logged the employee in"
+
+# Out through «Information!».
 xdotool mousemove --window "$menu" 748 43 click 1
 wait_window 'Information!' >/dev/null
 xdotool key Escape
