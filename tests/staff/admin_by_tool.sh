@@ -2,7 +2,7 @@
 # A café's own files under a virtual X server: its Access files converted and
 # an administrator of its own granted by sdobnica-db, who then logs in to the
 # real program and opens «Персонал» (nobody there has a built-in name), where
-# it sets another employee's password, with which that employee logs in.
+# it sets the first employee's password, with which that employee logs in.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
