@@ -122,7 +122,7 @@ double best(int repeats, const std::function<void()> &work)
 
 void print(const char *what, double ours, double raw)
 {
-    std::printf("%-40s %9.1f ms (goal <= 1000)  raw GROUP BY %9.1f ms  ratio %5.2f  (goal <= 2.0)\n", what, ours, raw,
+    std::printf("%-40s %9.1f ms (goal <= 1000)  raw GROUP BY %9.1f ms  ratio %6.3f  (goal <= 2.0)\n", what, ours, raw,
                 raw > 0 ? ours / raw : 0.0);
     std::fflush(stdout);
 }

@@ -293,7 +293,9 @@ QString JournalReports::counter() const
 
 QStringList JournalReports::counters()
 {
-    Statement st(*d->db, QStringLiteral("SELECT DISTINCT Касса FROM Продажи"));
+    // Every counter with a document has a row of totals, a much shorter read.
+    Statement st(*d->db, QStringLiteral("SELECT DISTINCT Касса FROM %1")
+                             .arg(d->hasTotals() ? JournalTotals::kHours : JournalNames::kReceipts));
     QStringList out;
     while (st.step())
         out << textOf(st, 0);

@@ -156,6 +156,9 @@ void fillLocal(Connection &db, const QString &schema)
     db.exec(QStringLiteral("INSERT INTO %1Итоги_часы (Касса, День, Час, Вид, Оплата, Кассир, Документы, Сумма, "
                            "Комиссия, Кассир_имя) %2")
                 .arg(schema, hoursOfDocuments(schema)));
+    // A file whose lines table is still to be made has no lines to sum.
+    if (!JournalSchema::hasTable(db, schema, JournalNames::kLines))
+        return;
     const auto products = productsOfDocuments(db, schema);
     Statement insert(db, QStringLiteral("INSERT INTO %1Итоги_товары (Касса, День, Наименование, Изготовитель, "
                                         "Количество, Стоимость) VALUES (?, ?, ?, ?, ?, ?)")
@@ -178,6 +181,8 @@ void fillServer(Connection &db)
     db.exec(QStringLiteral("INSERT INTO Итоги_часы (Касса, День, Час, Вид, Оплата, Кассир, Документы, Сумма, "
                            "Комиссия, Кассир_имя) %1")
                 .arg(hoursOfDocuments(QString())));
+    if (!JournalSchema::hasTable(db, QString(), JournalNames::kLines))
+        return;
     db.exec(QStringLiteral("INSERT INTO Итоги_товары (Касса, День, Наименование, Изготовитель, Количество, Стоимость) "
                            "SELECT %1, SUM(l.Количество), SUM(l.Стоимость) FROM Продажи h JOIN Строки_продаж l ON "
                            "l.Продажа = h.Код GROUP BY %1")
