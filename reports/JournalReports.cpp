@@ -9,6 +9,7 @@
 #include "sales/JournalCheck.h"
 #include "sales/JournalSchema.h"
 #include "sales/JournalShifts.h"
+#include "sales/JournalTotals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,11 +82,13 @@ ShiftRecord recordOf(const StoredShift &s)
     return r;
 }
 
-// Which documents a report covers: a condition on Продажи h and its values.
+// Which documents a report covers: a condition on Продажи h and its values,
+// or, with totals, on the rows of Итоги_часы and Итоги_товары h.
 struct Scope
 {
     QString where;
     QVariantList values;
+    bool totals = false;
 };
 
 } // namespace
@@ -103,6 +106,7 @@ struct JournalReports::Private
             st.bind(int(i) + 1, scope.values[i]);
     }
     void fill(ReportFigures &f, const Scope &scope, bool perCounter);
+    bool hasTotals() const;
     ReportFigures ofShift(const StoredShift &s);
 };
 
@@ -111,10 +115,18 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
     // One pass over the documents gives the summary, the counters', the
     // cashiers' and the hours' rows: grouped by all five at once.
     {
-        Statement st(*db, QStringLiteral("SELECT h.Касса, h.Вид, h.Оплата, h.Кассир, substr(h.Время, 12, 2), count(*), "
-                                         "SUM(h.Сумма), SUM(h.Комиссия), MIN(h.Кассир_имя) FROM Продажи h WHERE %1 "
-                                         "GROUP BY h.Касса, h.Вид, h.Оплата, h.Кассир, substr(h.Время, 12, 2)")
-                              .arg(scope.where));
+        // The totals' rows are finer (by day too): summed again to the
+        // same groups, they give what the documents give.
+        Statement st(*db, scope.totals ? QStringLiteral("SELECT h.Касса, h.Вид, h.Оплата, h.Кассир, h.Час, "
+                                                        "CAST(SUM(h.Документы) AS BIGINT), SUM(h.Сумма), "
+                                                        "SUM(h.Комиссия), MIN(h.Кассир_имя) FROM %2 h WHERE %1 "
+                                                        "GROUP BY h.Касса, h.Вид, h.Оплата, h.Кассир, h.Час")
+                                             .arg(scope.where, JournalTotals::kHours)
+                                       : QStringLiteral("SELECT h.Касса, h.Вид, h.Оплата, h.Кассир, substr(h.Время, "
+                                                        "12, 2), count(*), SUM(h.Сумма), SUM(h.Комиссия), "
+                                                        "MIN(h.Кассир_имя) FROM Продажи h WHERE %1 GROUP BY h.Касса, "
+                                                        "h.Вид, h.Оплата, h.Кассир, substr(h.Время, 12, 2)")
+                                             .arg(scope.where));
         bind(st, scope);
         QMap<QString, ReportCounterRow> counters;
         QMap<qint64, ReportCashierRow> cashiers;
@@ -172,7 +184,18 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
     f.average = f.receipts > 0 ? f.receiptsAmount.dividedBy(f.receipts) : Money();
     f.cashExpected = f.leftAtStart + f.cashSales - f.cashReturns;
 
-    {
+    if (scope.totals) {
+        // Quantities in millionths in the file, numeric on the server.
+        Statement st(*db, QStringLiteral("SELECT h.Наименование, h.Изготовитель, SUM(h.Количество), SUM(h.Стоимость) "
+                                         "FROM %2 h WHERE %1 GROUP BY h.Наименование, h.Изготовитель")
+                              .arg(scope.where, JournalTotals::kProducts));
+        bind(st, scope);
+        while (st.step())
+            f.products.append(
+                {textOf(st, 0), textOf(st, 1),
+                 QString::fromLatin1(JournalCheck::quantityText(unitsOf(st, 2, JournalCheck::kQuantityScale))),
+                 cents(unitsOf(st, 3, 2))});
+    } else {
         // Quantities are exact decimal text in the files, which SUM would
         // take through a double: each distinct quantity is counted instead
         // and multiplied exactly here.
@@ -213,14 +236,19 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
             f.products.append(
                 {key.first, key.second, QString::fromLatin1(JournalCheck::quantityText(s.millionths)), s.net});
         }
-        std::sort(f.products.begin(), f.products.end(), [](const ReportProductRow &a, const ReportProductRow &b) {
-            if (a.net.cents() != b.net.cents())
-                return a.net.cents() > b.net.cents();
-            if (a.name != b.name)
-                return a.name < b.name;
-            return a.maker < b.maker;
-        });
     }
+    std::sort(f.products.begin(), f.products.end(), [](const ReportProductRow &a, const ReportProductRow &b) {
+        if (a.net.cents() != b.net.cents())
+            return a.net.cents() > b.net.cents();
+        if (a.name != b.name)
+            return a.name < b.name;
+        return a.maker < b.maker;
+    });
+}
+
+bool JournalReports::Private::hasTotals() const
+{
+    return JournalTotals::present(*db, QString());
 }
 
 ReportFigures JournalReports::Private::ofShift(const StoredShift &s)
@@ -265,7 +293,9 @@ QString JournalReports::counter() const
 
 QStringList JournalReports::counters()
 {
-    Statement st(*d->db, QStringLiteral("SELECT DISTINCT Касса FROM Продажи"));
+    // Every counter with a document has a row of totals, a much shorter read.
+    Statement st(*d->db, QStringLiteral("SELECT DISTINCT Касса FROM %1")
+                             .arg(d->hasTotals() ? JournalTotals::kHours : JournalNames::kReceipts));
     QStringList out;
     while (st.step())
         out << textOf(st, 0);
@@ -324,9 +354,15 @@ ReportFigures JournalReports::period(QDate from, QDate to, const QString &counte
     f.from = from;
     f.to = to;
     f.made = d->now();
-    // The stored time begins with the local day, so text order is day order.
+    // The stored time begins with the local day, so text order is day order;
+    // a totals row's day is that beginning, compared alike. A journal
+    // opened read-only before it had totals is summed from its documents.
     Scope scope{QStringLiteral("h.Время >= ? AND h.Время < ?"),
                 {from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate)}};
+    if (d->hasTotals()) {
+        scope.where = QStringLiteral("h.День >= ? AND h.День < ?");
+        scope.totals = true;
+    }
     if (!counter.isEmpty()) {
         scope.where += QStringLiteral(" AND h.Касса = ?");
         scope.values << counter;

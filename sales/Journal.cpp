@@ -11,6 +11,7 @@
 #include "sales/JournalCheck.h"
 #include "sales/JournalSchema.h"
 #include "sales/JournalShifts.h"
+#include "sales/JournalTotals.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -487,6 +488,7 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
         if (db->changes() != 1)
             throw noStaff();
     }
+    JournalTotals::add(*db, prefix, r.code);
 
     r.id = id;
     r.counter = counter;

@@ -3,6 +3,7 @@
 #include "data/AppError.h"
 #include "data/Connection.h"
 #include "sales/Journal.h"
+#include "sales/JournalTotals.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -756,6 +757,18 @@ VerifyResult verify(Connection &db, int serverBatchRows)
         result.ok = false;
         result.document = QStringLiteral("код %1").arg(orphans.columnInt64(0));
         result.reason = QStringLiteral("в журнале есть строки документа, которого в журнале нет: документ удалён");
+        return result;
+    }
+    // The totals the period reports read, against the documents just checked
+    // (in the same snapshot on the server).
+    if (const auto wrong = JournalTotals::check(db)) {
+        const QDate day = QDate::fromString(wrong->day, Qt::ISODate);
+        result.ok = false;
+        result.document = wrong->table;
+        result.reason =
+            QStringLiteral("итоги кассы «%1» за %2 не совпадают с документами журнала: строка итогов "
+                           "изменена, добавлена или удалена")
+                .arg(wrong->counter, day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")) : wrong->day);
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "data/AppError.h"
 #include "data/Connection.h"
 #include "sales/Journal.h"
+#include "sales/JournalTotals.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,18 @@
 
 namespace JournalSchema {
 
+namespace {
+QStringList journalDdl(const QString &schema);
+} // namespace
+
 QStringList localDdl(const QString &schema)
+{
+    return QStringList{journalDdl(schema)} + JournalTotals::localDdl(schema);
+}
+
+namespace {
+
+QStringList journalDdl(const QString &schema)
 {
     // Amounts in whole tiyn, the commission in thousandths of a tenge, the
     // quantity as exact decimal text: nothing here is binary floating point.
@@ -39,6 +51,8 @@ QStringList localDdl(const QString &schema)
         shiftTableDdl(schema),
     };
 }
+
+} // namespace
 
 QString shiftTableDdl(const QString &schema)
 {
@@ -142,6 +156,16 @@ bool hasColumn(Connection &db, const QString &schema, const QString &table, cons
     return st.step() && st.columnInt64(0) > 0;
 }
 
+bool needsShifts(Connection &db, const QString &schema)
+{
+    if (!hasTable(db, schema, JournalNames::kReceipts))
+        return false; // made whole, with the shifts, where it is made
+    return !hasColumn(db, schema, JournalNames::kReceipts, QStringLiteral("Смена")) ||
+           !hasTable(db, schema, JournalNames::kShifts);
+}
+
+} // namespace
+
 bool hasTable(Connection &db, const QString &schema, const QString &table)
 {
     if (db.isServer()) {
@@ -155,19 +179,18 @@ bool hasTable(Connection &db, const QString &schema, const QString &table)
     return st.step() && st.columnInt64(0) > 0;
 }
 
-bool needsShifts(Connection &db, const QString &schema)
+namespace {
+
+bool needsTotals(Connection &db, const QString &schema)
 {
-    if (!hasTable(db, schema, JournalNames::kReceipts))
-        return false; // made whole, with the shifts, where it is made
-    return !hasColumn(db, schema, JournalNames::kReceipts, QStringLiteral("Смена")) ||
-           !hasTable(db, schema, JournalNames::kShifts);
+    return hasTable(db, schema, JournalNames::kReceipts) && !JournalTotals::present(db, schema);
 }
 
 } // namespace
 
 bool addShifts(Connection &db, const QString &schema)
 {
-    if (!needsShifts(db, schema))
+    if (!needsShifts(db, schema) && !needsTotals(db, schema))
         return false;
     const bool own = !db.inTransaction();
     if (own)
@@ -199,6 +222,10 @@ bool addShifts(Connection &db, const QString &schema)
             db.exec(QStringLiteral("UPDATE %1Продажи SET Смена = 1 WHERE Смена IS NULL").arg(schema));
             changed = true;
         }
+        // The totals from the documents, in the same transaction: no sale
+        // comes between the fill and the first document that keeps them.
+        if (JournalTotals::addTables(db, schema))
+            changed = true;
         if (own)
             db.commit();
         return changed;
@@ -270,7 +297,8 @@ const QList<ServerTable> &serverTables()
           {QStringLiteral("Хеш_Z"), QStringLiteral("text")}},
          {kServerShiftTable}},
     };
-    return tables;
+    static const QList<ServerTable> withTotals = tables + JournalTotals::serverTables();
+    return withTotals;
 }
 
 } // namespace JournalSchema

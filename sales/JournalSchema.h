@@ -20,10 +20,14 @@ QString shiftTableDdl(const QString &schema);
 
 // A journal made before shifts were kept gets the column Смена in Продажи
 // and the table Смены, its documents becoming each counter's first shift,
-// still open. In a transaction of its own unless one is open; does nothing
+// still open; one without the totals (JournalTotals) gets them, filled from
+// its documents. In a transaction of its own unless one is open; does nothing
 // to a journal that has them (or has no Продажи yet). True when it changed
 // something. schema as localDdl's ("jr." or empty); on the server empty.
 bool addShifts(Connection &db, const QString &schema);
+
+// The table is there; schema as localDdl's, empty on the server.
+bool hasTable(Connection &db, const QString &schema, const QString &table);
 
 // Makes the journal file with its tables at path; refuses when it exists.
 void createLocalFile(const QString &path);
@@ -41,7 +45,8 @@ struct ServerTable
     QList<Column> columns;
     QStringList ddl; // the table, then its indexes
 };
-// Продажи first: the lines refer to it; then the lines and the shifts.
+// Продажи first: the lines refer to it; then the lines, the shifts and the
+// totals (JournalTotals).
 const QList<ServerTable> &serverTables();
 
 } // namespace JournalSchema

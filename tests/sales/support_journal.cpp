@@ -68,8 +68,9 @@ void Store::reset()
     d->dir = std::make_unique<TestSupport::WorkDir>();
     if (onServer()) {
         pg().start();
-        pg().exec(QStringLiteral(
-            "DROP TABLE IF EXISTS \"Смены\", \"Строки_продаж\", \"Продажи\", \"Sotr\", \"Ассортимент\""));
+        pg().exec(QStringLiteral("DROP TABLE IF EXISTS \"Итоги_часы\", \"Итоги_товары\", \"Смены\", \"Строки_продаж\", "
+                                 "\"Продажи\", \"Sotr\", "
+                                 "\"Ассортимент\""));
         DbTool::serverInit(pg().connectionString(), true);
     } else {
         d->dir->createDatabases(true);
