@@ -14,6 +14,7 @@
 #include "data/SqliteEngine.h"
 #include "sales/Journal.h"
 #include "sales/JournalCheck.h"
+#include "sales/JournalTotals.h"
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ServerTool.h"
 
@@ -403,6 +404,22 @@ bool fillChainServer(const QString &cs, qint64 n)
     return ok;
 }
 
+// Documents written straight into the tables bypass the journal: they are
+// put in each counter's shift 1, still open, and the totals are made from
+// them, as the journal keeps both, so that verify checks all of it.
+void completeJournal(Connection &db)
+{
+    db.begin();
+    db.exec(QStringLiteral("UPDATE Продажи SET Смена = 1"));
+    db.exec(QStringLiteral("DELETE FROM Смены"));
+    db.exec(QStringLiteral("INSERT INTO Смены (Касса, Номер, Открыта, Остаток_начало, Первый_номер) SELECT Касса, 1, "
+                           "MIN(Время), 0, MIN(Номер) FROM Продажи GROUP BY Касса"));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS Итоги_часы"));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS Итоги_товары"));
+    JournalTotals::addTables(db, QString());
+    db.commit();
+}
+
 // n chained documents of two lines each written straight into the file,
 // and the bytes each hash is taken over into textFile.
 void fillChain(const QString &journalFile, const QString &textFile, qint64 n)
@@ -556,6 +573,7 @@ int main(int argc, char *argv[])
             sum.waitForFinished(-1);
             const double raw = double(t.nsecsElapsed()) / 1e6;
             Connection db(std::make_unique<SqliteEngine>(file));
+            completeJournal(db);
             t.restart();
             const JournalCheck::VerifyResult v = JournalCheck::verify(db);
             const double ours = double(t.nsecsElapsed()) / 1e6;
@@ -564,6 +582,7 @@ int main(int argc, char *argv[])
             printRatio("verify, files (whole journal)", ours, raw, 2.0);
             if (pg && fillChainServer(pg->connectionString(), n)) {
                 Connection server(std::make_unique<PgEngine>(pg->connectionString()));
+                completeJournal(server);
                 t.restart();
                 const JournalCheck::VerifyResult sv = JournalCheck::verify(server);
                 const double onServer = double(t.nsecsElapsed()) / 1e6;
