@@ -4,10 +4,12 @@
 #include "data/Connection.h"
 #include "data/DatabaseFile.h"
 #include "data/Money.h"
+#include "data/PgEngine.h"
 #include "data/Quote.h"
 #include "data/Schema.h"
 #include "sales/JournalCheck.h"
 #include "sales/JournalSchema.h"
+#include "sales/Outbox.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -182,6 +184,9 @@ struct SalesJournal::Private
     qint64 nameKey = 0;
     qint64 numberKey = 0;
     std::function<QDateTime()> clock;
+    // Server mode: where a sale goes while the server cannot be reached.
+    std::unique_ptr<Outbox> outbox;
+    bool lostBeforeCommit = false; // the last failure: the session gone, nothing sent to commit
 
     QString t(const QString &table) const { return prefix + table; }
     QVariant amount(qint64 units, int scale) const
@@ -204,6 +209,12 @@ struct SalesJournal::Private
     JournalReceipt write(const NewDocument &doc, const QUuid &id);
     JournalReceipt record(const QString &what, const std::function<NewDocument()> &prepare);
     JournalReceipt readReceipt(qint64 code);
+    JournalReceipt saleOrOffline(const QString &what, const NewDocument &doc, const SaleDraft &draft);
+    bool sessionLost() const
+    {
+        const auto *pg = dynamic_cast<const PgEngine *>(&db->engine());
+        return pg && !pg->current();
+    }
 };
 
 void SalesJournal::Private::openLocal()
@@ -512,6 +523,7 @@ JournalReceipt SalesJournal::Private::record(const QString &what, const std::fun
         return r;
     } catch (const AppError &e) {
         db->rollback();
+        lostBeforeCommit = server && !committing && sessionLost();
         if (committing && server) {
             // The session went while the commit was under way: the Ид tells
             // whether the server took it.
@@ -529,6 +541,30 @@ JournalReceipt SalesJournal::Private::record(const QString &what, const std::fun
             }
         }
         throw AppError(QStringLiteral("%1: %2 Ничего не записано, комиссия не начислена.").arg(what, e.message()));
+    }
+}
+
+// A transaction that never reached its commit left nothing on the server:
+// the sale is kept on the counter instead. One whose commit was under way is
+// not, since the server may have it.
+JournalReceipt SalesJournal::Private::saleOrOffline(const QString &what, const NewDocument &doc, const SaleDraft &draft)
+{
+    // What waits goes first: the server's numbers continue its chain.
+    if (outbox->waiting() > 0) {
+        try {
+            outbox->deliver(*db);
+        } catch (const AppError &) {
+            return outbox->recordSale(draft);
+        }
+    }
+    try {
+        JournalReceipt r = record(what, [&] { return doc; });
+        outbox->remember(r.number, r.hash);
+        return r;
+    } catch (const AppError &) {
+        if (!lostBeforeCommit)
+            throw;
+        return outbox->recordSale(draft);
     }
 }
 
@@ -564,6 +600,22 @@ JournalReceipt SalesJournal::Private::readReceipt(qint64 code)
 SalesJournal::SalesJournal(const QString &counter)
     : SalesJournal(std::make_unique<Connection>(Schema::kStaffConnection), counter)
 {
+    if (d->server)
+        setOutbox(std::make_unique<Outbox>(Outbox::pathIn(), d->counter));
+}
+
+void SalesJournal::setOutbox(std::unique_ptr<Outbox> outbox)
+{
+    d->outbox = std::move(outbox);
+    if (!d->outbox)
+        return;
+    d->outbox->setClock(d->clock);
+    d->outbox->refresh(*d->db);
+}
+
+Outbox *SalesJournal::outbox() const
+{
+    return d->outbox.get();
 }
 
 SalesJournal::SalesJournal(std::unique_ptr<Connection> connection, const QString &counter)
@@ -606,6 +658,8 @@ bool SalesJournal::madeEmptyFile() const
 void SalesJournal::setClock(std::function<QDateTime()> clock)
 {
     d->clock = std::move(clock);
+    if (d->outbox)
+        d->outbox->setClock(d->clock);
 }
 
 JournalReceipt SalesJournal::recordSale(const SaleDraft &draft)
@@ -653,6 +707,8 @@ JournalReceipt SalesJournal::recordSale(const SaleDraft &draft)
         doc.received = draft.received.cents();
         doc.change = doc.received - doc.total;
     }
+    if (d->outbox)
+        return d->saleOrOffline(what, doc, draft);
     return d->record(what, [&] { return doc; });
 }
 

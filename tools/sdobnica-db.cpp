@@ -5,6 +5,7 @@
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
 #include "tools/dbtool/JournalTool.h"
+#include "tools/dbtool/OutboxTool.h"
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
@@ -40,6 +41,7 @@ const QList<Command> &commands()
         {DbTool::serverInitSpec, DbTool::serverInitCommand},
         {DbTool::serverUploadSpec, DbTool::serverUploadCommand},
         {DbTool::journalSpec, DbTool::journalCommand},
+        {DbTool::outboxSpec, DbTool::outboxCommand},
     };
     return list;
 }
