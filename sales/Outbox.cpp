@@ -497,14 +497,56 @@ JournalReceipt Outbox::recordReturn(const QUuid &saleId, const QList<ReturnItem>
 Outbox::Delivery Outbox::deliver(Connection &server)
 {
     Delivery out;
-    for (;;) {
-        OutboxEntry e;
-        {
-            Statement st(*d->db, QStringLiteral("SELECT %1 FROM Продажи ORDER BY Код LIMIT 1").arg(kColumns));
-            if (!st.step())
-                break;
-            e = d->readEntry(st);
+    // The server's commit is what counts: removing here in batches after it
+    // only leaves more copies that the Ид recognises after a cut, and saves
+    // a local commit per receipt. Delivery goes in Код order and stops at the
+    // first failure, so what was delivered is everything up to a Код.
+    qint64 deliveredUpTo = 0;
+    auto removeDelivered = [&] {
+        if (deliveredUpTo == 0)
+            return;
+        d->db->begin();
+        try {
+            Statement lines(*d->db, QStringLiteral("DELETE FROM Строки_продаж WHERE Продажа <= ?"));
+            lines.bind(1, deliveredUpTo);
+            run(lines);
+            Statement header(*d->db, QStringLiteral("DELETE FROM Продажи WHERE Код <= ?"));
+            header.bind(1, deliveredUpTo);
+            run(header);
+            d->db->commit();
+        } catch (...) {
+            d->db->rollback();
+            throw;
         }
+        deliveredUpTo = 0;
+    };
+    for (;;) {
+        QList<OutboxEntry> batch;
+        {
+            Statement st(*d->db, QStringLiteral("SELECT %1 FROM Продажи ORDER BY Код LIMIT 100").arg(kColumns));
+            while (st.step())
+                batch.append(d->readEntry(st));
+        }
+        if (batch.isEmpty())
+            break;
+        try {
+            for (const OutboxEntry &e : batch) {
+                ++(sendOne(server, e) ? out.alreadyThere : out.sent);
+                deliveredUpTo = e.receipt.code;
+            }
+        } catch (...) {
+            removeDelivered();
+            throw;
+        }
+        removeDelivered();
+    }
+    return out;
+}
+
+// One server transaction: true when the server had the document already.
+bool Outbox::sendOne(Connection &server, const OutboxEntry &e)
+{
+    {
         const JournalReceipt &r = e.receipt;
         const QString id = r.id.toString(QUuid::WithoutBraces);
         bool there = false;
@@ -608,22 +650,6 @@ Outbox::Delivery Outbox::deliver(Connection &server)
             server.rollback();
             throw AppError(QStringLiteral("Чек %1 не передан на сервер: %2").arg(r.numberText(), err.message()));
         }
-        // Only after the server has it: a cut here leaves a copy the Ид
-        // recognises next time.
-        d->db->begin();
-        try {
-            Statement lines(*d->db, QStringLiteral("DELETE FROM Строки_продаж WHERE Продажа = ?"));
-            lines.bind(1, r.code);
-            run(lines);
-            Statement header(*d->db, QStringLiteral("DELETE FROM Продажи WHERE Код = ?"));
-            header.bind(1, r.code);
-            run(header);
-            d->db->commit();
-        } catch (...) {
-            d->db->rollback();
-            throw;
-        }
-        ++(there ? out.alreadyThere : out.sent);
+        return there;
     }
-    return out;
 }

@@ -76,6 +76,7 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
 private:
+    bool sendOne(Connection &server, const OutboxEntry &e);
     struct Private;
     std::unique_ptr<Private> d;
 };

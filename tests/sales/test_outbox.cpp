@@ -229,6 +229,8 @@ private Q_SLOTS:
         auto journal = openWithOutbox(QStringLiteral("К1"), dir);
         QRandomGenerator random(20261222);
         QSet<QString> made;
+        qint64 delivered = 0;
+        int cutMidway = 0; // rounds killed with part of the outbox sent
         for (int round = 0; round < 50; ++round) {
             m_store.server().stop();
             for (int i = 0; i < 6; ++i) {
@@ -253,9 +255,14 @@ private Q_SLOTS:
             for (const OutboxEntry &e : journal->outbox()->pending())
                 seen.insert(e.receipt.id.toString(QUuid::WithoutBraces));
             QCOMPARE(seen, made); // none lost
+            const qint64 left = journal->outbox()->waiting();
+            if (left > 0 && left < 6 * (round + 1) - delivered)
+                ++cutMidway;
+            delivered = serverCount;
             QCOMPARE(m_store.salaryMills(3) - before, journalMills(3));
             QCOMPARE(onServer(QStringLiteral("SELECT max(Номер) FROM Продажи")), serverCount);
         }
+        qInfo("rounds killed midway through a delivery: %d of 50", cutMidway);
         auto db = server();
         journal->outbox()->deliver(*db);
         QCOMPARE(journal->outbox()->waiting(), 0);
