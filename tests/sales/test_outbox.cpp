@@ -270,6 +270,40 @@ private Q_SLOTS:
         QCOMPARE(m_store.salaryMills(3) - before, journalMills(3));
     }
 
+    // The server going away in the middle of a delivery transaction: the
+    // delivery fails, nothing is half there, and the next one completes it.
+    void serverGoneDuringDeliveryIsRepeated()
+    {
+        m_store.reset();
+        const QString dir = m_store.workDir();
+        const qint64 before = m_store.salaryMills(3);
+        auto journal = openWithOutbox(QStringLiteral("К1"), dir);
+        QRandomGenerator random(20261223);
+        qint64 made = 0;
+        for (int round = 0; round < 5; ++round) {
+            m_store.server().stop();
+            for (int i = 0; i < 40; ++i, ++made)
+                QVERIFY(journal->recordSale(draft(Lines{{QStringLiteral("1"), 10}})).offline);
+            m_store.server().start();
+            QProcess send;
+            send.start(QStringLiteral(SDOBNICA_DB), {QStringLiteral("outbox"), QStringLiteral("--send"), dir,
+                                                     QStringLiteral("--server"), m_store.connectionString()});
+            QVERIFY(send.waitForStarted());
+            QThread::usleep(random.bounded(80000));
+            m_store.server().stop();
+            QVERIFY(send.waitForFinished(60000));
+            m_store.server().start();
+            const qint64 there = onServer(QStringLiteral("SELECT count(*) FROM Продажи"));
+            QCOMPARE(onServer(QStringLiteral("SELECT count(*) FROM Строки_продаж")), there);
+            QCOMPARE(m_store.salaryMills(3) - before, there * 1000);
+            QVERIFY(there + journal->outbox()->waiting() >= made);
+        }
+        auto db = server();
+        journal->outbox()->deliver(*db);
+        checkJournal(made);
+        QCOMPARE(m_store.salaryMills(3) - before, made * 1000);
+    }
+
     void toolListsAndSends()
     {
         m_store.reset();
