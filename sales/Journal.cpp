@@ -759,7 +759,16 @@ JournalReceipt SalesJournal::recordReturn(qint64 originalCode, const QList<Retur
     const QString what = QStringLiteral("Возврат не записан");
     if (items.isEmpty())
         throw AppError(QStringLiteral("%1: не выбрано ни одной строки.").arg(what));
-    return d->record(what, [&]() -> NewDocument {
+    if (d->outbox && d->outbox->waiting() > 0) {
+        // The return's number comes after those of the receipts that wait.
+        try {
+            d->outbox->deliver(*d->db);
+        } catch (const AppError &e) {
+            throw AppError(QStringLiteral("%1: сначала на сервер должны уйти чеки, записанные без связи. %2")
+                               .arg(what, e.message()));
+        }
+    }
+    JournalReceipt r = d->record(what, [&]() -> NewDocument {
         // Read inside the transaction: two returns of one sale at once
         // cannot both take back what is left.
         if (d->server) {
@@ -841,6 +850,9 @@ JournalReceipt SalesJournal::recordReturn(qint64 originalCode, const QList<Retur
         doc.change = 0;
         return doc;
     });
+    if (d->outbox)
+        d->outbox->remember(r.number, r.hash);
+    return r;
 }
 
 QList<JournalReceipt> SalesJournal::receipts(const QString &counter, QDate day)

@@ -113,24 +113,45 @@ private Q_SLOTS:
         QCOMPARE(journal->outbox()->waiting(), 105);
 
         m_store.server().start();
+        // A return on the server waits for them too.
+        const JournalReceipt back =
+            journal->recordReturn(onServer(QStringLiteral("SELECT Код FROM Продажи WHERE Номер = 1")),
+                                  {{1, QStringLiteral("1")}}, 3, QStringLiteral("Кассир 3"));
+        QVERIFY(!back.offline);
+        QCOMPARE(back.number, 109);
+        offlineMills += back.commissionMills;
         // The next sale on the server goes after what waited.
         const JournalReceipt next = journal->recordSale(draft(Lines{{QStringLiteral("1"), 100}}));
         QVERIFY(!next.offline);
-        QCOMPARE(next.number, 109);
+        QCOMPARE(next.number, 110);
         QCOMPARE(journal->outbox()->waiting(), 0);
-        checkJournal(109);
+        checkJournal(110);
         QCOMPARE(m_store.salaryMills(3) + m_store.salaryMills(4) - before3 - before4, offlineMills + 4 * 10000);
         for (qint64 key : {3, 4})
             QCOMPARE(m_store.salaryMills(key) - (key == 3 ? before3 : before4), journalMills(key));
         // A return names its sale on the server.
         QCOMPARE(onServer(QStringLiteral("SELECT count(*) FROM Продажи h JOIN Продажи b ON b.Код = h.Основание "
                                          "WHERE h.Вид = 'возврат' AND b.Вид = 'продажа'")),
-                 5);
+                 6);
         // Nothing is sent twice.
         auto db = server();
         const Outbox::Delivery again = journal->outbox()->deliver(*db);
         QCOMPARE(again.sent + again.alreadyThere, 0);
-        checkJournal(109);
+        checkJournal(110);
+    }
+
+    // Only a server that cannot be reached sends a sale to the outbox: a
+    // refusal by the server stays a refusal.
+    void refusedSaleIsNotKept()
+    {
+        m_store.reset();
+        auto journal = openWithOutbox(QStringLiteral("К1"), m_store.workDir());
+        const QString why = TestSupport::errorOf([&] {
+            journal->recordSale(draft(Lines{{QStringLiteral("1"), 100}}, 999));
+        });
+        QVERIFY2(why.contains(QStringLiteral("999")), qPrintable(why));
+        QCOMPARE(journal->outbox()->waiting(), 0);
+        QCOMPARE(onServer(QStringLiteral("SELECT count(*) FROM Продажи")), 0);
     }
 
     // A delivery whose commit reached the server but whose removal here did
