@@ -372,7 +372,14 @@ void TForm3::SpeedButton2Click()
     p = cart.sum().tenthValue();
     Edit1->setText(cart.sum().tenthText());
     exp = kCommissionStatement;
-    reopenStaff();
+    if (recorded.offline)
+        // Nothing was credited yet: the staff list has nothing new to show.
+        Dialogs::information(QStringLiteral("Нет связи с сервером: продажа %1 сохранена на этой кассе и будет "
+                                            "передана на сервер, когда связь появится; комиссия будет начислена "
+                                            "тогда же.")
+                                 .arg(recorded.numberText()));
+    else
+        reopenStaff();
 
     if (Dialogs::confirm(QStringLiteral("Вы хотите распечатать чек?"), Dialogs::Button::Yes) == Dialogs::Button::Yes &&
         Dialogs::print(PrintDialog1))
