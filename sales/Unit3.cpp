@@ -9,6 +9,7 @@
 #include "data/TypedText.h"
 #include "sales/Journal.h"
 #include "sales/JournalWindow.h"
+#include "sales/OutboxWatch.h"
 #include "sales/ReceiptPrint.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
@@ -135,6 +136,8 @@ void TForm3::FormCreate()
     } catch (const AppError &) {
         m_journal.reset();
     }
+    m_outboxWatch = new OutboxWatch(this, [this] { return m_journal ? m_journal->outbox() : nullptr; });
+    m_outboxWatch->refresh();
 }
 
 void TForm3::openJournal()
@@ -368,6 +371,7 @@ void TForm3::SpeedButton2Click()
         return;
     }
 
+    m_outboxWatch->refresh();
     lines = QString::number(draft.cashier);
     p = cart.sum().tenthValue();
     Edit1->setText(cart.sum().tenthText());

@@ -6,10 +6,13 @@
 #include "data/Money.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
+#include "sales/OutboxWatch.h"
 #include "sales/Unit3.h"
 #include "staff/Unit8.h"
+#include "toolkit/ShadowLabel.h"
 #include "tools/dbtool/ServerTool.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -111,6 +114,8 @@ private Q_SLOTS:
         QCOMPARE(receipts(), before);
         QCOMPARE(salary(4), salaryBefore);
         QCOMPARE(Form3->sListView1->topLevelItemCount(), 0);
+        QVERIFY(Form3->outboxWatch()->label()->isVisible());
+        QCOMPARE(Form3->outboxWatch()->label()->text(), u"Нет связи с сервером · ждут отправки: 1"_s);
 
         // With the server back, the kept sale goes first, then the new one.
         sell({{Button::Cash, QString()}, {Button::No, QString()}, {Button::Ok, QString()}});
@@ -121,6 +126,29 @@ private Q_SLOTS:
                               u"HAVING max(\"Номер\") <> count(*)) AS gaps"_s)
                      .toLongLong(),
                  0);
+        QVERIFY(!Form3->outboxWatch()->label()->isVisible());
+    }
+
+    // The background attempt delivers what waits without a window waiting.
+    void keptSaleDeliveredInTheBackground()
+    {
+        const qint64 before = receipts();
+        const double salaryBefore = salary(4).toDouble();
+        m_pg->stop();
+        sell({{Button::Cash, QString()}, {Button::Ok, QString()}, {Button::No, QString()}, {Button::Ok, QString()}});
+        QVERIFY2(!m_app->script().unexpected(), qPrintable(m_app->script().report()));
+        OutboxWatch *watch = Form3->outboxWatch();
+        QSignalSpy attempted(watch, &OutboxWatch::attempted);
+        // Still away: the attempt fails quietly and the line stays.
+        watch->tryNow();
+        QVERIFY(attempted.wait(30000));
+        QCOMPARE(watch->label()->text(), u"Нет связи с сервером · ждут отправки: 1"_s);
+        m_pg->start();
+        watch->tryNow();
+        QVERIFY(attempted.wait(30000));
+        QVERIFY(!watch->label()->isVisible());
+        QCOMPARE(receipts(), before + 1);
+        QCOMPARE(salary(4).toDouble(), salaryBefore + m_total.toDouble() / 10);
     }
 };
 
