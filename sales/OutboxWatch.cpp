@@ -58,11 +58,33 @@ void OutboxWatch::refresh()
     }
 }
 
+QString OutboxWatch::leavingText() const
+{
+    Outbox *outbox = m_outbox();
+    qint64 waiting = 0;
+    try {
+        waiting = outbox ? outbox->waiting() : 0;
+    } catch (const AppError &) {
+        waiting = 0;
+    }
+    if (waiting == 0)
+        return {};
+    return QStringLiteral("Чеков, записанных без связи с сервером и ещё не переданных на него: %1. Они сохранены на "
+                          "этой кассе и не пропадут: программа передаст их на сервер при следующем запуске.")
+        .arg(waiting);
+}
+
 void OutboxWatch::tryNow()
 {
     Outbox *outbox = m_outbox();
     if (m_worker || !outbox)
         return;
+    try {
+        if (outbox->waiting() == 0)
+            return;
+    } catch (const AppError &) {
+        return;
+    }
     const QString path = outbox->fileName();
     const QString counter = outbox->counter();
     const QString server = ServerSettings::connectionString();

@@ -34,6 +34,8 @@ public:
     void refresh();
     // One delivery attempt in the background, unless one is under way.
     void tryNow();
+    // What leaving the program says while receipts wait; empty when none do.
+    QString leavingText() const;
     bool delivering() const { return m_worker != nullptr; }
     ShadowLabel *label() const { return m_label; }
 

@@ -11,6 +11,7 @@
 #include "sales/JournalWindow.h"
 #include "sales/OutboxWatch.h"
 #include "sales/ReceiptPrint.h"
+#include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
 #include "staff/Unit8.h"
@@ -123,6 +124,7 @@ TForm3::~TForm3()
     // children; its last signals must not reach a half-destroyed form.
     sListView1->model()->disconnect(this);
     sListView1->selectionModel()->disconnect(this);
+    setLeavingNotice({});
 }
 
 void TForm3::FormCreate()
@@ -138,6 +140,8 @@ void TForm3::FormCreate()
     }
     m_outboxWatch = new OutboxWatch(this, [this] { return m_journal ? m_journal->outbox() : nullptr; });
     m_outboxWatch->refresh();
+    m_outboxWatch->tryNow(); // what waits from the last time goes now
+    setLeavingNotice([this] { return m_outboxWatch->leavingText(); });
 }
 
 void TForm3::openJournal()

@@ -42,6 +42,7 @@ void TForm16::sBitBtn1Click()
 void TForm16::sBitBtn2Click()
 {
     done(QDialog::Rejected);
+    sayLeavingNotice();
     exitSequence();
 }
 

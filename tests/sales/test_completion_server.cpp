@@ -8,6 +8,7 @@
 #include "data/ServerSettings.h"
 #include "sales/OutboxWatch.h"
 #include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
 #include "staff/Unit8.h"
 #include "toolkit/ShadowLabel.h"
 #include "tools/dbtool/ServerTool.h"
@@ -127,6 +128,10 @@ private Q_SLOTS:
                      .toLongLong(),
                  0);
         QVERIFY(!Form3->outboxWatch()->label()->isVisible());
+        // Nothing waits: leaving says nothing more.
+        m_app->script().clear();
+        sayLeavingNotice();
+        QVERIFY(m_app->script().prompts().isEmpty());
     }
 
     // The background attempt delivers what waits without a window waiting.
@@ -143,6 +148,15 @@ private Q_SLOTS:
         watch->tryNow();
         QVERIFY(attempted.wait(30000));
         QCOMPARE(watch->label()->text(), u"Нет связи с сервером · ждут отправки: 1"_s);
+        // Leaving now says how many wait and that they are kept.
+        m_app->script().clear();
+        m_app->script().push({Button::Ok, QString()});
+        sayLeavingNotice();
+        QVERIFY2(!m_app->script().unexpected(), qPrintable(m_app->script().report()));
+        QCOMPARE(m_app->script().prompts().size(), 1);
+        QVERIFY2(m_app->script().prompts()[0].text.startsWith(u"Чеков, записанных без связи с сервером и ещё не "
+                                                              u"переданных на него: 1."_s),
+                 qPrintable(m_app->script().prompts()[0].text));
         m_pg->start();
         watch->tryNow();
         QVERIFY(attempted.wait(30000));
