@@ -143,6 +143,22 @@ int main(int argc, char *argv[])
         TestSupport::WorkDir dir;
         const QString cs = pg.connectionString();
         DbTool::serverInit(cs, true);
+        {
+            // What keeping the chain's end on the counter adds to a sale on the server.
+            SalesJournal plain(std::make_unique<Connection>(std::make_unique<PgEngine>(cs)), QStringLiteral("К2"));
+            const double without = timed([&] {
+                for (int i = 0; i < sales; ++i)
+                    plain.recordSale(sampleDraft(i));
+            });
+            SalesJournal kept(std::make_unique<Connection>(std::make_unique<PgEngine>(cs)), QStringLiteral("К3"));
+            kept.setOutbox(std::make_unique<Outbox>(QStringLiteral("k3-outbox.db"), QStringLiteral("К3")));
+            const double with = timed([&] {
+                for (int i = 0; i < sales; ++i)
+                    kept.recordSale(sampleDraft(i));
+            });
+            std::printf("%-44s %9.3f ms  without %9.3f ms  ratio %5.2f\n", "server sale with the outbox (per sale)",
+                        with / sales, without / sales, with / without);
+        }
         Outbox outbox(Outbox::pathIn(), QStringLiteral("К1"));
         outbox.remember(0, QString::fromLatin1(JournalCheck::zeroHash()));
         for (int i = 0; i < waiting; ++i)

@@ -308,14 +308,25 @@ void Outbox::remember(qint64 number, const QString &hash)
 {
     if (d->waitingOf(d->counter) > 0)
         return; // what waits is ahead of the server; delivery catches it up
-    d->db->begin();
+    // Written after every sale on the server, so not synced to the disk:
+    // the system keeps it through a crash of the program, and an end lost
+    // to a power cut only makes delivery stop at the clash, naming it,
+    // never lose or double a receipt. The receipts themselves are synced.
+    d->db->exec(QStringLiteral("PRAGMA synchronous=OFF"));
     try {
-        d->setChain(d->counter, number, hash);
-        d->db->commit();
+        d->db->begin();
+        try {
+            d->setChain(d->counter, number, hash);
+            d->db->commit();
+        } catch (...) {
+            d->db->rollback();
+            throw;
+        }
     } catch (...) {
-        d->db->rollback();
+        d->db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
         throw;
     }
+    d->db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 void Outbox::refresh(Connection &server)
