@@ -290,7 +290,7 @@ void SalesJournal::Private::openServer()
                                "sdobnica-db server-init.")
                     .arg(db->fileName(), guillemets(JournalNames::kReceipts), guillemets(JournalNames::kLines)));
     nameKey = lockKey("sdobnica counter", counter);
-    numberKey = lockKey("sdobnica numbers", counter);
+    numberKey = Outbox::numbersLockKey(counter);
     Statement take(*db, QStringLiteral("SELECT pg_try_advisory_lock(?::bigint), set_config('%1', ?, false)")
                             .arg(QLatin1String(kHeldSetting)));
     take.bind(1, nameKey);

@@ -19,11 +19,9 @@
 
 using namespace JournalCheck;
 
-namespace {
-
-// The same key the journal draws a counter's numbers under, so that a
-// delivery and a sale on the server never take one number twice.
-qint64 numbersLockKey(const QString &counter)
+// One key for the journal's sales and for delivery, so that the two never
+// take one number at once.
+qint64 Outbox::numbersLockKey(const QString &counter)
 {
     const QByteArray digest = QCryptographicHash::hash(QByteArray(QByteArray("sdobnica numbers\n") + counter.toUtf8()),
                                                        QCryptographicHash::Sha256);
@@ -32,6 +30,8 @@ qint64 numbersLockKey(const QString &counter)
         key = key << 8 | quint8(digest[i]);
     return qint64(key);
 }
+
+namespace {
 
 // The journal's columns, with the basis named by its Ид: the sale of a
 // return may wait here too, or be on the server under a key unknown here.

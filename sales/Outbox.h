@@ -75,6 +75,10 @@ public:
 
     void setClock(std::function<QDateTime()> clock);
 
+    // The server's transaction lock under which a counter's numbers are
+    // drawn, by the journal and by delivery alike.
+    static qint64 numbersLockKey(const QString &counter);
+
 private:
     bool sendOne(Connection &server, const OutboxEntry &e);
     struct Private;
