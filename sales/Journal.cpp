@@ -210,6 +210,16 @@ struct SalesJournal::Private
     JournalReceipt record(const QString &what, const std::function<NewDocument()> &prepare);
     JournalReceipt readReceipt(qint64 code);
     JournalReceipt saleOrOffline(const QString &what, const NewDocument &doc, const SaleDraft &draft);
+    // The document is on the server by now: a local file that cannot take
+    // the chain's end must not make it look unrecorded. The next sale or
+    // opening on the server writes it again.
+    void rememberChainEnd(const JournalReceipt &r)
+    {
+        try {
+            outbox->remember(r.number, r.hash);
+        } catch (const AppError &) {
+        }
+    }
     bool sessionLost() const
     {
         const auto *pg = dynamic_cast<const PgEngine *>(&db->engine());
@@ -559,7 +569,7 @@ JournalReceipt SalesJournal::Private::saleOrOffline(const QString &what, const N
     }
     try {
         JournalReceipt r = record(what, [&] { return doc; });
-        outbox->remember(r.number, r.hash);
+        rememberChainEnd(r);
         return r;
     } catch (const AppError &) {
         if (!lostBeforeCommit)
@@ -851,7 +861,7 @@ JournalReceipt SalesJournal::recordReturn(qint64 originalCode, const QList<Retur
         return doc;
     });
     if (d->outbox)
-        d->outbox->remember(r.number, r.hash);
+        d->rememberChainEnd(r);
     return r;
 }
 
