@@ -560,13 +560,24 @@ bool Outbox::sendOne(Connection &server, const OutboxEntry &e)
         qint64 shift = 0;
         QString previousHash = r.previousHash;
         QString hash = r.hash;
-        server.begin();
-        try {
-            {
+        // A session the server ended while it was away fails at its first
+        // words; until something is written, saying them once more on a new
+        // session is safe.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                server.begin();
                 Statement lock(server, QStringLiteral("SELECT pg_advisory_xact_lock(?::bigint)"));
                 lock.bind(1, numbersLockKey(r.counter));
                 run(lock);
+                break;
+            } catch (const AppError &err) {
+                server.rollback();
+                if (attempt > 0)
+                    throw AppError(
+                        QStringLiteral("Чек %1 не передан на сервер: %2").arg(r.numberText(), err.message()));
             }
+        }
+        try {
             {
                 // Read after the lock is held: a new statement sees what
                 // committed before it.
