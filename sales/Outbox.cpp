@@ -562,7 +562,8 @@ bool Outbox::sendOne(Connection &server, const OutboxEntry &e)
         QString hash = r.hash;
         // A session the server ended while it was away fails at its first
         // words; until something is written, saying them once more on a new
-        // session is safe.
+        // session is safe. A lock another holds is not asked for twice: the
+        // wait stays at its limit.
         for (int attempt = 0;; ++attempt) {
             try {
                 server.begin();
@@ -572,7 +573,7 @@ bool Outbox::sendOne(Connection &server, const OutboxEntry &e)
                 break;
             } catch (const AppError &err) {
                 server.rollback();
-                if (attempt > 0)
+                if (attempt > 0 || err.message().contains(QLatin1String("занят")))
                     throw AppError(
                         QStringLiteral("Чек %1 не передан на сервер: %2").arg(r.numberText(), err.message()));
             }
