@@ -570,6 +570,9 @@ std::optional<std::optional<qint64>> SalesJournal::Private::settle(const Unconfi
 
 JournalReceipt SalesJournal::Private::record(const QString &what, const std::function<NewDocument()> &prepare)
 {
+    // Said afresh by each failure: an earlier one never sends this document
+    // to the outbox.
+    lostBeforeCommit = false;
     // Never "не записан" here: it may well be.
     const auto unknownText = [](const QString &failed) {
         const QString subject =
