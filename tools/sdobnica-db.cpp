@@ -8,8 +8,8 @@
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
 #include "tools/dbtool/JournalTool.h"
-#include "tools/dbtool/ReportTool.h"
 #include "tools/dbtool/OutboxTool.h"
+#include "tools/dbtool/ReportTool.h"
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
 
