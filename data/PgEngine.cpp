@@ -90,6 +90,14 @@ struct Pool
     }
 };
 
+// The pool and the catalogs are shared by the sessions of every thread: the
+// outbox is delivered on a thread of its own while the windows sell.
+std::mutex &sharedMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 Pool &pool()
 {
     static Pool p;
@@ -155,6 +163,7 @@ bool isKeyword(const QString &word)
 
 PGconn *takeIdle(const QString &key)
 {
+    const std::lock_guard lock(sharedMutex());
     auto it = pool().idle.find(key);
     if (it == pool().idle.end())
         return nullptr;
@@ -172,6 +181,7 @@ PGconn *takeIdle(const QString &key)
 
 void giveBack(const QString &key, PGconn *c)
 {
+    const std::lock_guard lock(sharedMutex());
     auto &list = pool().idle[key];
     if (int(list.size()) < kPoolSize && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE)
         list.push_back(c);
@@ -1209,9 +1219,15 @@ bool PgEngine::inTransaction() const
 const QStringList &PgEngine::knownNames()
 {
     static const QStringList none;
-    Catalog &catalog = catalogs()[m_connectionString];
-    if (catalog.namesLoaded)
-        return catalog.names;
+    {
+        // A copy: another thread may forget the catalog while this one spells.
+        const std::lock_guard lock(sharedMutex());
+        const Catalog &catalog = catalogs()[m_connectionString];
+        if (catalog.namesLoaded) {
+            m_knownNames = catalog.names;
+            return m_knownNames;
+        }
+    }
     if (m_loadingNames) // the catalog's own statement names only the catalog
         return none;
     m_loadingNames = true;
@@ -1231,30 +1247,36 @@ const QStringList &PgEngine::knownNames()
         const char *p = st.columnUtf8(0, &n);
         names << QString::fromUtf8(p, n);
     }
+    m_knownNames = std::move(names);
+    const std::lock_guard lock(sharedMutex());
     Catalog &loaded = catalogs()[m_connectionString];
-    loaded.names = std::move(names);
+    loaded.names = m_knownNames;
     loaded.namesLoaded = true;
-    return loaded.names;
+    return m_knownNames;
 }
 
 void PgEngine::forgetCatalog()
 {
+    const std::lock_guard lock(sharedMutex());
     catalogs().remove(m_connectionString);
 }
 
 TableInfo PgEngine::table(const QString &name)
 {
     {
+        const std::lock_guard lock(sharedMutex());
         const Catalog &catalog = catalogs()[m_connectionString];
         const auto it = catalog.tables.constFind(name);
         if (it != catalog.tables.constEnd())
             return *it;
     }
     TableInfo info = lookUpTable(name);
-    if (info.name.isEmpty())
+    if (info.name.isEmpty()) {
         forgetCatalog(); // made since, perhaps: read the catalog afresh next time
-    else
+    } else {
+        const std::lock_guard lock(sharedMutex());
         catalogs()[m_connectionString].tables.insert(name, info);
+    }
     return info;
 }
 

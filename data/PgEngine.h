@@ -115,6 +115,7 @@ private:
     bool m_inTransaction = false;
     int m_changes = 0;
     bool m_loadingNames = false;
+    QStringList m_knownNames; // this session's copy of the catalog's names
     qint64 m_versionAsked = 0;
     QByteArray m_lastSnapshot;
     QByteArray m_lastCommand;       // the last statement's command tag
