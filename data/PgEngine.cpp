@@ -17,11 +17,14 @@
 #include <QSet>
 
 #include <charconv>
+#include <deque>
+#include <exception>
 #include <libpq-fe.h>
 #include <memory>
 #include <mutex>
 #include <openssl/crypto.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using EngineErrors::Failure;
@@ -86,6 +89,14 @@ struct Pool
                 PQfinish(c);
     }
 };
+
+// The pool and the catalogs are shared by the sessions of every thread: the
+// outbox is delivered on a thread of its own while the windows sell.
+std::mutex &sharedMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
 Pool &pool()
 {
@@ -152,6 +163,7 @@ bool isKeyword(const QString &word)
 
 PGconn *takeIdle(const QString &key)
 {
+    const std::lock_guard lock(sharedMutex());
     auto it = pool().idle.find(key);
     if (it == pool().idle.end())
         return nullptr;
@@ -169,6 +181,7 @@ PGconn *takeIdle(const QString &key)
 
 void giveBack(const QString &key, PGconn *c)
 {
+    const std::lock_guard lock(sharedMutex());
     auto &list = pool().idle[key];
     if (int(list.size()) < kPoolSize && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE)
         list.push_back(c);
@@ -350,7 +363,7 @@ QByteArray hexToBytes(const char *p, int n)
     return out;
 }
 
-class PgStatement final : public EngineStatement
+class PgStatement final : public EngineStatement, public PgRunning
 {
 public:
     PgStatement(PgEngine &engine, const QString &sql) : m_engine(engine), m_text(sql)
@@ -525,6 +538,35 @@ public:
 
     bool isReadOnly() const override { return m_readOnly; }
 
+    void setAside() override
+    {
+        m_setAside = true;
+        // Its limits start again: it may have sat between its steps for long.
+        m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        m_lockDeadline = QDeadlineTimer(kLockTimeoutMs + kLockCancelMarginMs);
+        try {
+            while (PGresult *r = readResult())
+                m_kept.push_back(r);
+        } catch (...) {
+            // Said to the statement that wanted the session, and again at
+            // this one's next step once what came before is read.
+            m_done = false;
+            m_keptError = std::current_exception();
+            throw;
+        }
+    }
+
+    void sessionLost() noexcept override
+    {
+        m_setAside = true;
+        if (m_keptError)
+            return;
+        try {
+            m_keptError = std::make_exception_ptr(m_engine.lostError());
+        } catch (...) {
+        }
+    }
+
     int columnCount() const override
     {
         const_cast<PgStatement *>(this)->ensureDescribed();
@@ -609,6 +651,8 @@ private:
             formats[size_t(i)] = m_binary[size_t(i)];
             types[size_t(i)] = m_binary[size_t(i)] ? kByteaOid : 0;
         }
+        clearKept();
+        m_engine.claimSession(this);
         m_started = true;
         m_lockCancelSent = false;
         m_engine.setLockCancelled(false);
@@ -624,8 +668,38 @@ private:
             PQsetSingleRowMode(c);
     }
 
-    // The next result of the running statement, waiting with the windows painted.
     PGresult *nextResult()
+    {
+        if (m_setAside) {
+            if (!m_kept.empty()) {
+                PGresult *r = m_kept.front();
+                m_kept.pop_front();
+                return r;
+            }
+            if (m_keptError) {
+                m_done = true;
+                const std::exception_ptr e = std::exchange(m_keptError, nullptr);
+                std::rethrow_exception(e);
+            }
+            return nullptr;
+        }
+        PGresult *r = readResult();
+        if (!r)
+            m_engine.releaseSession(this);
+        return r;
+    }
+
+    void clearKept() noexcept
+    {
+        for (PGresult *r : m_kept)
+            PQclear(r);
+        m_kept.clear();
+        m_setAside = false;
+        m_keptError = nullptr;
+    }
+
+    // The next result on the session, waiting with the windows painted.
+    PGresult *readResult()
     {
         PGconn *c = m_engine.current();
         if (!c)
@@ -700,7 +774,9 @@ private:
             PQclear(m_row);
             m_row = nullptr;
         }
-        if (m_started && !m_done) {
+        const bool setAside = m_setAside;
+        clearKept();
+        if (m_started && !m_done && !setAside && m_engine.isRunning(this)) {
             // Rows not read: the statement is abandoned, the session kept usable.
             try {
                 PGconn *c = m_engine.current();
@@ -710,8 +786,10 @@ private:
                     PQclear(r);
             } catch (...) {
             }
-            m_done = true;
         }
+        if (m_started)
+            m_done = true;
+        m_engine.releaseSession(this);
     }
 
     void describe(const PGresult *r)
@@ -775,6 +853,7 @@ private:
         }
         PQclear(prepared);
         m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
+        m_engine.claimSession(this);
         if (!PQsendDescribePrepared(c, ""))
             m_engine.failConnection(false);
         PGresult *d = lastResult();
@@ -786,6 +865,7 @@ private:
     // blocking calls.
     PGresult *prepareBounded(PGconn *c)
     {
+        m_engine.claimSession(this);
         m_deadline = QDeadlineTimer(PgEngine::replyLimitMs());
         if (!PQsendPrepare(c, "", m_sql.constData(), int(m_values.size()), nullptr))
             m_engine.failConnection(false);
@@ -819,6 +899,11 @@ private:
     bool m_done = false;
     QDeadlineTimer m_deadline;
     PGresult *m_row = nullptr; // the result holding the current row
+    // Set aside for another statement: the rest of the results, taken off the
+    // session, and what ended the taking if it failed.
+    bool m_setAside = false;
+    std::deque<PGresult *> m_kept;
+    std::exception_ptr m_keptError;
     int m_index = 0;
     QStringList m_columnNames;
     std::vector<Oid> m_oids;
@@ -920,10 +1005,30 @@ int PgEngine::sessionProcess() const
 
 void PgEngine::dropSession() noexcept
 {
+    if (PgRunning *running = std::exchange(m_running, nullptr))
+        running->sessionLost();
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
     m_inTransaction = false;
+}
+
+void PgEngine::claimSession(PgRunning *statement)
+{
+    if (m_running && m_running != statement)
+        std::exchange(m_running, nullptr)->setAside();
+    m_running = statement;
+}
+
+void PgEngine::releaseSession(const PgRunning *statement) noexcept
+{
+    if (m_running == statement)
+        m_running = nullptr;
+}
+
+AppError PgEngine::lostError() const
+{
+    return EngineErrors::error(Failure::ConnectionLost, m_description);
 }
 
 PGconn *PgEngine::session()
@@ -1084,6 +1189,13 @@ void PgEngine::commit()
 
 void PgEngine::rollback() noexcept
 {
+    if (m_running) {
+        // A statement still reading keeps its rows; the ROLLBACK needs the line.
+        try {
+            std::exchange(m_running, nullptr)->setAside();
+        } catch (...) {
+        }
+    }
     m_inTransaction = false;
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE) {
         // Bounded like any wait: a session that does not answer is given up,
@@ -1107,9 +1219,15 @@ bool PgEngine::inTransaction() const
 const QStringList &PgEngine::knownNames()
 {
     static const QStringList none;
-    Catalog &catalog = catalogs()[m_connectionString];
-    if (catalog.namesLoaded)
-        return catalog.names;
+    {
+        // A copy: another thread may forget the catalog while this one spells.
+        const std::lock_guard lock(sharedMutex());
+        const Catalog &catalog = catalogs()[m_connectionString];
+        if (catalog.namesLoaded) {
+            m_knownNames = catalog.names;
+            return m_knownNames;
+        }
+    }
     if (m_loadingNames) // the catalog's own statement names only the catalog
         return none;
     m_loadingNames = true;
@@ -1129,30 +1247,36 @@ const QStringList &PgEngine::knownNames()
         const char *p = st.columnUtf8(0, &n);
         names << QString::fromUtf8(p, n);
     }
+    m_knownNames = std::move(names);
+    const std::lock_guard lock(sharedMutex());
     Catalog &loaded = catalogs()[m_connectionString];
-    loaded.names = std::move(names);
+    loaded.names = m_knownNames;
     loaded.namesLoaded = true;
-    return loaded.names;
+    return m_knownNames;
 }
 
 void PgEngine::forgetCatalog()
 {
+    const std::lock_guard lock(sharedMutex());
     catalogs().remove(m_connectionString);
 }
 
 TableInfo PgEngine::table(const QString &name)
 {
     {
+        const std::lock_guard lock(sharedMutex());
         const Catalog &catalog = catalogs()[m_connectionString];
         const auto it = catalog.tables.constFind(name);
         if (it != catalog.tables.constEnd())
             return *it;
     }
     TableInfo info = lookUpTable(name);
-    if (info.name.isEmpty())
+    if (info.name.isEmpty()) {
         forgetCatalog(); // made since, perhaps: read the catalog afresh next time
-    else
+    } else {
+        const std::lock_guard lock(sharedMutex());
         catalogs()[m_connectionString].tables.insert(name, info);
+    }
     return info;
 }
 

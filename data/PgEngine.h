@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/AppError.h"
 #include "data/Engine.h"
 
 #include <QHash>
@@ -7,6 +8,22 @@
 #include <functional>
 
 struct pg_conn;
+
+// A statement whose results are still coming on its session. The session
+// carries one statement at a time; another one started meanwhile first has
+// this one take the rest of its results off the line, kept for its own
+// steps, as the local files let several statements run side by side.
+class PgRunning
+{
+public:
+    virtual void setAside() = 0;
+    // The session ended under it: what did not come is lost, and its next
+    // step says so.
+    virtual void sessionLost() noexcept = 0;
+
+protected:
+    ~PgRunning() = default;
+};
 
 // The shared server: PostgreSQL through libpq. One session per connection,
 // taken from a small pool of idle sessions so that a window's reload does not
@@ -78,6 +95,14 @@ public:
     bool waitSocket(bool forWrite, int timeoutMs);
     const QStringList &knownNames();
     void forgetCatalog();
+    // Before a statement sends anything: the one whose results are still
+    // coming is set aside first.
+    void claimSession(PgRunning *statement);
+    // The statement has all its results, or is gone.
+    void releaseSession(const PgRunning *statement) noexcept;
+    bool isRunning(const PgRunning *statement) const { return m_running == statement; }
+    // «Связь … потеряна …»: what a statement on a lost session says.
+    AppError lostError() const;
 
 private:
     void connect();
@@ -90,8 +115,10 @@ private:
     bool m_inTransaction = false;
     int m_changes = 0;
     bool m_loadingNames = false;
+    QStringList m_knownNames; // this session's copy of the catalog's names
     qint64 m_versionAsked = 0;
     QByteArray m_lastSnapshot;
-    QByteArray m_lastCommand;     // the last statement's command tag
-    bool m_lockCancelled = false; // the running statement was cancelled at the lock's limit
+    QByteArray m_lastCommand;       // the last statement's command tag
+    bool m_lockCancelled = false;   // the running statement was cancelled at the lock's limit
+    PgRunning *m_running = nullptr; // the statement whose results are still coming
 };

@@ -12,6 +12,7 @@
 #include "sales/JournalSchema.h"
 #include "sales/JournalShifts.h"
 #include "sales/JournalTotals.h"
+#include "sales/Outbox.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -180,6 +181,9 @@ struct SalesJournal::Private
     qint64 nameKey = 0;
     qint64 numberKey = 0;
     std::function<QDateTime()> clock;
+    // Server mode: where a sale goes while the server cannot be reached.
+    std::unique_ptr<Outbox> outbox;
+    bool lostBeforeCommit = false; // the last failure: the session gone, nothing sent to commit
 
     // A document whose commit got no answer: it may be on record or not.
     struct Unconfirmed
@@ -216,6 +220,22 @@ struct SalesJournal::Private
     JournalReceipt write(const NewDocument &doc, const QUuid &id);
     JournalReceipt record(const QString &what, const std::function<NewDocument()> &prepare);
     JournalReceipt readReceipt(qint64 code);
+    JournalReceipt saleOrOffline(const QString &what, const NewDocument &doc, const SaleDraft &draft);
+    // The document is on the server by now: a local file that cannot take
+    // the chain's end must not make it look unrecorded. The next sale or
+    // opening on the server writes it again.
+    void rememberChainEnd(const JournalReceipt &r)
+    {
+        try {
+            outbox->remember(r.number, r.hash);
+        } catch (const AppError &) {
+        }
+    }
+    bool sessionLost() const
+    {
+        const auto *pg = dynamic_cast<const PgEngine *>(&db->engine());
+        return pg && !pg->current();
+    }
 };
 
 void SalesJournal::Private::openLocal()
@@ -552,6 +572,9 @@ std::optional<std::optional<qint64>> SalesJournal::Private::settle(const Unconfi
 
 JournalReceipt SalesJournal::Private::record(const QString &what, const std::function<NewDocument()> &prepare)
 {
+    // Said afresh by each failure: an earlier one never sends this document
+    // to the outbox.
+    lostBeforeCommit = false;
     // Never "не записан" here: it may well be.
     const auto unknownText = [](const QString &failed) {
         const QString subject =
@@ -617,6 +640,8 @@ JournalReceipt SalesJournal::Private::record(const QString &what, const std::fun
         return r;
     } catch (const OutcomeUnknown &) {
         db->rollback();
+        // Nothing is on the server unless its commit went out.
+        lostBeforeCommit = server && !committing && sessionLost();
         if (!committing || !server)
             throw;
         // The commit went out and no answer came back: the Ид tells, once the
@@ -639,7 +664,32 @@ JournalReceipt SalesJournal::Private::record(const QString &what, const std::fun
         db->rollback();
         if (earlier)
             throw;
+        lostBeforeCommit = server && !committing && sessionLost();
         throw AppError(QStringLiteral("%1: %2 Ничего не записано, комиссия не начислена.").arg(what, e.message()));
+    }
+}
+
+// A transaction that never reached its commit left nothing on the server:
+// the sale is kept on the counter instead. One whose commit was under way is
+// not, since the server may have it.
+JournalReceipt SalesJournal::Private::saleOrOffline(const QString &what, const NewDocument &doc, const SaleDraft &draft)
+{
+    // What waits goes first: the server's numbers continue its chain.
+    if (outbox->waiting() > 0) {
+        try {
+            outbox->deliver(*db);
+        } catch (const AppError &) {
+            return outbox->recordSale(draft);
+        }
+    }
+    try {
+        JournalReceipt r = record(what, [&] { return doc; });
+        rememberChainEnd(r);
+        return r;
+    } catch (const AppError &) {
+        if (!lostBeforeCommit)
+            throw;
+        return outbox->recordSale(draft);
     }
 }
 
@@ -675,6 +725,22 @@ JournalReceipt SalesJournal::Private::readReceipt(qint64 code)
 SalesJournal::SalesJournal(const QString &counter)
     : SalesJournal(std::make_unique<Connection>(Schema::kStaffConnection), counter)
 {
+    if (d->server)
+        setOutbox(std::make_unique<Outbox>(Outbox::pathIn(), d->counter));
+}
+
+void SalesJournal::setOutbox(std::unique_ptr<Outbox> outbox)
+{
+    d->outbox = std::move(outbox);
+    if (!d->outbox)
+        return;
+    d->outbox->setClock(d->clock);
+    d->outbox->refresh(*d->db);
+}
+
+Outbox *SalesJournal::outbox() const
+{
+    return d->outbox.get();
 }
 
 SalesJournal::SalesJournal(std::unique_ptr<Connection> connection, const QString &counter)
@@ -722,6 +788,8 @@ bool SalesJournal::madeEmptyFile() const
 void SalesJournal::setClock(std::function<QDateTime()> clock)
 {
     d->clock = std::move(clock);
+    if (d->outbox)
+        d->outbox->setClock(d->clock);
 }
 
 JournalReceipt SalesJournal::recordSale(const SaleDraft &draft)
@@ -769,6 +837,8 @@ JournalReceipt SalesJournal::recordSale(const SaleDraft &draft)
         doc.received = draft.received.cents();
         doc.change = doc.received - doc.total;
     }
+    if (d->outbox)
+        return d->saleOrOffline(what, doc, draft);
     return d->record(what, [&] { return doc; });
 }
 
@@ -819,7 +889,16 @@ JournalReceipt SalesJournal::recordReturn(qint64 originalCode, const QList<Retur
     const QString what = QStringLiteral("Возврат не записан");
     if (items.isEmpty())
         throw AppError(QStringLiteral("%1: не выбрано ни одной строки.").arg(what));
-    return d->record(what, [&]() -> NewDocument {
+    if (d->outbox && d->outbox->waiting() > 0) {
+        // The return's number comes after those of the receipts that wait.
+        try {
+            d->outbox->deliver(*d->db);
+        } catch (const AppError &e) {
+            throw AppError(QStringLiteral("%1: сначала на сервер должны уйти чеки, записанные без связи. %2")
+                               .arg(what, e.message()));
+        }
+    }
+    JournalReceipt r = d->record(what, [&]() -> NewDocument {
         // Read inside the transaction: two returns of one sale at once
         // cannot both take back what is left.
         if (d->server) {
@@ -901,6 +980,9 @@ JournalReceipt SalesJournal::recordReturn(qint64 originalCode, const QList<Retur
         doc.change = 0;
         return doc;
     });
+    if (d->outbox)
+        d->rememberChainEnd(r);
+    return r;
 }
 
 QList<JournalReceipt> SalesJournal::receipts(const QString &counter, QDate day)

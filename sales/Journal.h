@@ -12,6 +12,7 @@
 #include <optional>
 
 class Connection;
+class Outbox;
 
 // The sales journal: every receipt and return with its lines, numbered per
 // counter and chained by hash, recorded together with the cashier's
@@ -66,6 +67,8 @@ struct JournalReceipt
     // Recorded although the server's answer to its commit was lost: found by
     // its Ид once the server answered again.
     bool confirmedLate = false;
+    // Kept on this counter while the server could not be reached; sent later.
+    bool offline = false;
 
     // "К1-000042"
     QString numberText() const;
@@ -136,6 +139,13 @@ public:
     // Where the time of a new document comes from; the system clock unless
     // set (tests and benchmarks record on chosen days).
     void setClock(std::function<QDateTime()> clock);
+
+    // Server mode: a sale the server cannot take before anything was sent
+    // goes to this outbox (offline set in its receipt), and what waits there
+    // is delivered before the next sale on the server. The program's own
+    // journal keeps outbox.db in the working folder.
+    void setOutbox(std::unique_ptr<Outbox> outbox);
+    Outbox *outbox() const;
 
 private:
     struct Private;

@@ -10,7 +10,9 @@
 #include "data/TypedText.h"
 #include "sales/Journal.h"
 #include "sales/JournalWindow.h"
+#include "sales/OutboxWatch.h"
 #include "sales/ReceiptPrint.h"
+#include "signin/ExitSequence.h"
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
 #include "staff/Unit8.h"
@@ -140,6 +142,7 @@ TForm3::~TForm3()
     // children; its last signals must not reach a half-destroyed form.
     sListView1->model()->disconnect(this);
     sListView1->selectionModel()->disconnect(this);
+    setLeavingNotice({});
 }
 
 void TForm3::FormCreate()
@@ -153,6 +156,10 @@ void TForm3::FormCreate()
     } catch (const AppError &) {
         m_journal.reset();
     }
+    m_outboxWatch = new OutboxWatch(this, [this] { return m_journal ? m_journal->outbox() : nullptr; });
+    m_outboxWatch->refresh();
+    m_outboxWatch->tryNow(); // what waits from the last time goes now
+    setLeavingNotice([this] { return m_outboxWatch->leavingText(); });
 }
 
 void TForm3::openJournal()
@@ -405,11 +412,19 @@ void TForm3::SpeedButton2Click()
                                             "чек № %1, комиссия начислена.")
                                  .arg(recorded.numberText()));
 
+    m_outboxWatch->refresh();
     lines = QString::number(draft.cashier);
     p = cart.sum().tenthValue();
     Edit1->setText(cart.sum().tenthText());
     exp = kCommissionStatement;
-    reopenStaff();
+    if (recorded.offline)
+        // Nothing was credited yet: the staff list has nothing new to show.
+        Dialogs::information(QStringLiteral("Нет связи с сервером: продажа %1 сохранена на этой кассе и будет "
+                                            "передана на сервер, когда связь появится; комиссия будет начислена "
+                                            "тогда же.")
+                                 .arg(recorded.numberText()));
+    else
+        reopenStaff();
 
     if (Dialogs::confirm(QStringLiteral("Вы хотите распечатать чек?"), Dialogs::Button::Yes) == Dialogs::Button::Yes &&
         Dialogs::print(PrintDialog1()))

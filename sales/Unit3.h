@@ -14,6 +14,7 @@ class QLabel;
 class Dataset;
 class QPrinter;
 class QTreeWidgetItem;
+class OutboxWatch;
 class SalesJournal;
 struct JournalReceipt;
 
@@ -70,6 +71,8 @@ public:
     // This counter's journal, opened at creation (again here if that failed);
     // throws AppError when it cannot be opened.
     SalesJournal &journal();
+    // The line «Нет связи с сервером · ждут отправки: N» and the background delivery.
+    OutboxWatch *outboxWatch() const { return m_outboxWatch; }
 
     static inline const QString kEmptyTotal = Cart::kEmptyTotal;
 
@@ -89,6 +92,7 @@ private:
     QLabel *m_unconfirmed = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<SalesJournal> m_journal;
+    OutboxWatch *m_outboxWatch = nullptr; // a child of the window
     HighlightSettings m_highlight;
 };
 

@@ -2,6 +2,7 @@
 
 #include "signin/Unit1.h"
 #include "signin/Unit2.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/MediaPlayer.h"
 #include "toolkit/SessionEnd.h"
 
@@ -15,6 +16,28 @@ void releaseMusic()
     if (Form1 && Form1->MediaPlayer1)
         Form1->MediaPlayer1->close();
     QFile::remove(QString::fromLatin1(kMusicFile));
+}
+
+namespace {
+
+std::function<QString()> &leavingNotice()
+{
+    static std::function<QString()> notice;
+    return notice;
+}
+
+} // namespace
+
+void setLeavingNotice(std::function<QString()> notice)
+{
+    leavingNotice() = std::move(notice);
+}
+
+void sayLeavingNotice()
+{
+    const QString text = leavingNotice() ? leavingNotice()() : QString();
+    if (!text.isEmpty())
+        Dialogs::information(text);
 }
 
 void exitSequence()

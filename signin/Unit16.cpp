@@ -55,6 +55,7 @@ void TForm16::sBitBtn1Click()
 void TForm16::sBitBtn2Click()
 {
     done(QDialog::Rejected);
+    sayLeavingNotice();
     exitSequence();
 }
 

@@ -252,6 +252,7 @@ void TForm2::Button1Click()
 
 void TForm2::Button2Click()
 {
+    sayLeavingNotice();
     exitSequence();
 }
 
@@ -279,5 +280,8 @@ bool TForm2::AdministratorGate() const
 void TForm2::formCloseRequested()
 {
     // The login window is the main window: closing it ends the application.
-    runCommand([] { exitSequence(); });
+    runCommand([] {
+        sayLeavingNotice();
+        exitSequence();
+    });
 }

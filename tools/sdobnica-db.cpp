@@ -8,6 +8,7 @@
 #include "tools/dbtool/DbTool.h"
 #include "tools/dbtool/ImportAccess.h"
 #include "tools/dbtool/JournalTool.h"
+#include "tools/dbtool/OutboxTool.h"
 #include "tools/dbtool/ReportTool.h"
 #include "tools/dbtool/ServerTool.h"
 #include "tools/dbtool/SetPassword.h"
@@ -49,6 +50,7 @@ const QList<Command> &commands()
         {DbTool::journalSpec, DbTool::journalCommand},
         {DbTool::reportSpec, DbTool::reportCommand},
         {DbTool::adminSpec, DbTool::adminCommand},
+        {DbTool::outboxSpec, DbTool::outboxCommand},
     };
     return list;
 }

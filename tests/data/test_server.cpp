@@ -868,6 +868,64 @@ private Q_SLOTS:
 
     // A sale when the server has gone away: said once, libpq's own words
     // at most once under «Подробности».
+    void statementsRunSideBySide_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("outside a transaction") << false;
+        QTest::newRow("inside a transaction") << true;
+    }
+
+    // A session carries one statement at a time: one started while another
+    // still has rows to give must neither break the session nor cut the
+    // other short, as the local files let them run side by side.
+    void statementsRunSideBySide()
+    {
+        QFETCH(bool, inTransaction);
+        DbTool::serverInit(cs(), true);
+        auto engine = std::make_unique<PgEngine>(cs());
+        const PgEngine &pg = *engine;
+        Connection db(std::move(engine));
+        const int process = pg.sessionProcess();
+        QVERIFY(process > 0);
+        if (inTransaction)
+            db.begin();
+        auto expectRows = [](Statement &st, int from, int to) {
+            for (int i = from; i <= to; ++i) {
+                QVERIFY(st.step());
+                QCOMPARE(st.columnInt64(0), i);
+            }
+        };
+        Statement a(db, QStringLiteral("SELECT g FROM generate_series(1, 4) AS g"));
+        expectRows(a, 1, 1);
+        {
+            Statement b(db, QStringLiteral("SELECT g FROM generate_series(10, 13) AS g"));
+            expectRows(b, 10, 10);
+            Statement change(db, QStringLiteral("UPDATE Sotr SET Зарплата = Зарплата + 1 WHERE № = 2"));
+            while (change.step()) {
+            }
+            QCOMPARE(db.changes(), 1);
+            expectRows(b, 11, 13);
+            QVERIFY(!b.step());
+        }
+        expectRows(a, 2, 4);
+        QVERIFY(!a.step());
+        {
+            // Left with rows unread once another has started.
+            Statement left(db, QStringLiteral("SELECT g FROM generate_series(1, 3) AS g"));
+            expectRows(left, 1, 1);
+            Statement next(db, QStringLiteral("SELECT 7"));
+            expectRows(next, 7, 7);
+        }
+        Statement after(db, QStringLiteral("SELECT 8"));
+        expectRows(after, 8, 8);
+        QVERIFY(!after.step());
+        if (inTransaction)
+            db.commit();
+        QCOMPARE(pg.sessionProcess(), process); // the same session all along
+        QCOMPARE(m_server.scalar(QStringLiteral("SELECT \"Зарплата\" FROM \"Sotr\" WHERE \"№\" = 2")).toDouble(),
+                 52001.0);
+    }
+
     void lostServerIsSaidOnce()
     {
         DbTool::serverInit(cs(), true);

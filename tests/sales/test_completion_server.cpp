@@ -6,10 +6,14 @@
 #include "data/Money.h"
 #include "data/Schema.h"
 #include "data/ServerSettings.h"
+#include "sales/OutboxWatch.h"
 #include "sales/Unit3.h"
+#include "signin/ExitSequence.h"
 #include "staff/Unit8.h"
+#include "toolkit/ShadowLabel.h"
 #include "tools/dbtool/ServerTool.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -17,8 +21,8 @@ using Dialogs::Answer;
 using Dialogs::Button;
 
 // The sale at the counter on the shared PostgreSQL server: recorded with its
-// commission in one transaction there, and nothing of it when the server is
-// gone at the moment of recording.
+// commission in one transaction there, and kept on the counter until the
+// server is back when it is gone at the moment of recording.
 class TestCompletionServer : public QObject
 {
     Q_OBJECT
@@ -91,27 +95,74 @@ private Q_SLOTS:
         QVERIFY(Form8->ADOQuery1->isActive());
     }
 
-    void serverGoneWhenRecordingLeavesTheSaleOpen()
+    // The server gone before the sale was sent: the sale is kept on the
+    // counter, said so, and reaches the server with its commission once,
+    // ahead of the next sale, when the server is back.
+    void serverGoneWhenRecordingKeepsTheSaleOnTheCounter()
     {
         const qint64 before = receipts();
         const QString salaryBefore = salary(4);
         m_pg->stop();
-        sell({{Button::Cash, QString()}, {Button::Ok, QString()}});
+        sell({{Button::Cash, QString()}, {Button::Ok, QString()}, {Button::No, QString()}, {Button::Ok, QString()}});
         m_pg->start();
         QVERIFY2(!m_app->script().unexpected(), qPrintable(m_app->script().report()));
         const QList<Dialogs::Prompt> &prompts = m_app->script().prompts();
-        QCOMPARE(prompts.size(), 2);
-        QCOMPARE(prompts[1].kind, Dialogs::Kind::Error);
-        QVERIFY2(prompts[1].text.startsWith(u"Продажа не записана"_s), qPrintable(prompts[1].text));
+        QCOMPARE(prompts.size(), 4);
+        QCOMPARE(prompts[1].kind, Dialogs::Kind::Information);
+        QVERIFY2(prompts[1].text.startsWith(u"Нет связи с сервером: продажа "_s) &&
+                     prompts[1].text.contains(u"сохранена на этой кассе"_s),
+                 qPrintable(prompts[1].text));
         QCOMPARE(receipts(), before);
         QCOMPARE(salary(4), salaryBefore);
-        QCOMPARE(Form3->sListView1->topLevelItemCount(), 2); // the product and the total row
+        QCOMPARE(Form3->sListView1->topLevelItemCount(), 0);
+        QVERIFY(Form3->outboxWatch()->label()->isVisible());
+        QCOMPARE(Form3->outboxWatch()->label()->text(), u"Нет связи с сервером · ждут отправки: 1"_s);
 
-        // With the server back, the same sale goes through once.
+        // With the server back, the kept sale goes first, then the new one.
         sell({{Button::Cash, QString()}, {Button::No, QString()}, {Button::Ok, QString()}});
         QVERIFY2(!m_app->script().unexpected(), qPrintable(m_app->script().report()));
+        QCOMPARE(receipts(), before + 2);
+        QCOMPARE(salary(4).toDouble(), salaryBefore.toDouble() + 2 * m_total.toDouble() / 10);
+        QCOMPARE(m_pg->scalar(u"SELECT count(*) FROM (SELECT \"Касса\" FROM \"Продажи\" GROUP BY \"Касса\" "
+                              u"HAVING max(\"Номер\") <> count(*)) AS gaps"_s)
+                     .toLongLong(),
+                 0);
+        QVERIFY(!Form3->outboxWatch()->label()->isVisible());
+        // Nothing waits: leaving says nothing more.
+        m_app->script().clear();
+        sayLeavingNotice();
+        QVERIFY(m_app->script().prompts().isEmpty());
+    }
+
+    // The background attempt delivers what waits without a window waiting.
+    void keptSaleDeliveredInTheBackground()
+    {
+        const qint64 before = receipts();
+        const double salaryBefore = salary(4).toDouble();
+        m_pg->stop();
+        sell({{Button::Cash, QString()}, {Button::Ok, QString()}, {Button::No, QString()}, {Button::Ok, QString()}});
+        QVERIFY2(!m_app->script().unexpected(), qPrintable(m_app->script().report()));
+        OutboxWatch *watch = Form3->outboxWatch();
+        QSignalSpy attempted(watch, &OutboxWatch::attempted);
+        // Still away: the attempt fails quietly and the line stays.
+        watch->tryNow();
+        QVERIFY(attempted.wait(30000));
+        QCOMPARE(watch->label()->text(), u"Нет связи с сервером · ждут отправки: 1"_s);
+        // Leaving now says how many wait and that they are kept.
+        m_app->script().clear();
+        m_app->script().push({Button::Ok, QString()});
+        sayLeavingNotice();
+        QVERIFY2(!m_app->script().unexpected(), qPrintable(m_app->script().report()));
+        QCOMPARE(m_app->script().prompts().size(), 1);
+        QVERIFY2(m_app->script().prompts()[0].text.startsWith(u"Чеков, записанных без связи с сервером и ещё не "
+                                                              u"переданных на него: 1."_s),
+                 qPrintable(m_app->script().prompts()[0].text));
+        m_pg->start();
+        watch->tryNow();
+        QVERIFY(attempted.wait(30000));
+        QVERIFY(!watch->label()->isVisible());
         QCOMPARE(receipts(), before + 1);
-        QCOMPARE(salary(4).toDouble(), salaryBefore.toDouble() + m_total.toDouble() / 10);
+        QCOMPARE(salary(4).toDouble(), salaryBefore + m_total.toDouble() / 10);
     }
 };
 
