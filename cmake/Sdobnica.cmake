@@ -118,6 +118,8 @@ endfunction()
 # reaches any of the libraries through its link dependencies, so that a layer
 # meant to stay free of widgets (or of Gui) stays so. Checked once every
 # target is declared; a target not built in this configuration is skipped.
+# A library named without a target (-lmdb, /usr/lib/.../libmdb.so.3) matches
+# its bare name ("mdb").
 function(sdobnica_forbid_links target)
   # A deferred call expands its arguments when it runs: expand them now.
   list(JOIN ARGN " " forbidden)
@@ -142,6 +144,12 @@ function(_sdobnica_check_links target)
       message(FATAL_ERROR "${target} must not link ${current}")
     endif()
     if(NOT TARGET ${current})
+      get_filename_component(bare "${current}" NAME)
+      string(REGEX REPLACE "^(-l|lib)" "" bare "${bare}")
+      string(REGEX REPLACE "\\.(so(\\..*)?|a|dylib|lib|dll)$" "" bare "${bare}")
+      if(bare IN_LIST forbidden)
+        message(FATAL_ERROR "${target} must not link ${current}")
+      endif()
       continue()
     endif()
     get_target_property(type ${current} TYPE)

@@ -7,6 +7,7 @@
 #include "reports/ReportPrint.h"
 #include "toolkit/Command.h"
 #include "toolkit/Dialogs.h"
+#include "toolkit/Pictures.h"
 #include "toolkit/ShadowLabel.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/Wait.h"
@@ -205,7 +206,7 @@ ReportsWindow::ReportsWindow(QWidget *menu) : Form(nullptr), m_menu(menu)
     auto *background = new QLabel(this);
     background->setObjectName(QStringLiteral("Image1"));
     background->setAccessibleName(QStringLiteral("Фон окна отчётов"));
-    background->setPixmap(QPixmap(QStringLiteral(":/pictures/sales.png")));
+    background->setPixmap(Pictures::pixmap(QStringLiteral(":/pictures/sales.png")));
     background->setScaledContents(true);
     background->setGeometry(-1, -1, kWidth + 2, kHeight + 2);
 
@@ -243,7 +244,7 @@ ReportsWindow::ReportsWindow(QWidget *menu) : Form(nullptr), m_menu(menu)
     backButton = new SpeedButton(this);
     backButton->setObjectName(QStringLiteral("backButton"));
     backButton->setGeometry(kWidth - 45, 8, 33, 30);
-    backButton->setIcon(QIcon(QStringLiteral(":/pictures/back.png")));
+    backButton->setPictureFile(QStringLiteral(":/pictures/back.png"));
     backButton->setIconSize(QSize(29, 26));
     backButton->setAccessibleName(QStringLiteral("Вернуться в главное меню"));
     backButton->setToolTip(QStringLiteral("Вернуться в главное меню"));

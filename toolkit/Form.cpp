@@ -1,5 +1,7 @@
 #include "toolkit/Form.h"
 
+#include "toolkit/Pictures.h"
+
 #include "toolkit/Command.h"
 #include "toolkit/SpeedButton.h"
 
@@ -255,7 +257,7 @@ void Form::loadDeferredPictures()
     for (QLabel *label : findChildren<QLabel *>()) {
         const QString path = label->property(kDeferredPictureProperty).toString();
         if (!path.isEmpty())
-            label->setPixmap(QPixmap(path));
+            label->setPixmap(Pictures::pixmap(path));
     }
 }
 

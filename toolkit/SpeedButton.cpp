@@ -1,5 +1,7 @@
 #include "toolkit/SpeedButton.h"
 
+#include "toolkit/Pictures.h"
+
 #include <QEvent>
 #include <QIcon>
 
@@ -25,6 +27,12 @@ void SpeedButton::setPicture(const QPixmap &picture)
         setIconSize(picture.deviceIndependentSize().toSize());
     updateStyle();
     updateAccessibleName();
+}
+
+void SpeedButton::setPictureFile(const QString &path)
+{
+    m_pictureFile = path;
+    setIcon(path.isEmpty() ? QIcon() : Pictures::icon(path));
 }
 
 void SpeedButton::updateStyle()

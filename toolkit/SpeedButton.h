@@ -11,6 +11,9 @@ class SpeedButton : public QToolButton
 {
     Q_OBJECT
     Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+    // A layout names its button's picture by resource path: the icon is the
+    // one decoded picture every window shares (toolkit/Pictures.h).
+    Q_PROPERTY(QString pictureFile READ pictureFile WRITE setPictureFile)
 public:
     explicit SpeedButton(QWidget *parent = nullptr);
 
@@ -19,6 +22,9 @@ public:
     void setText(const QString &text);
     QPixmap picture() const { return m_picture; }
     void setPicture(const QPixmap &picture);
+    QString pictureFile() const { return m_pictureFile; }
+    // Sets the icon only, as an icon in the layout does; the size is the layout's.
+    void setPictureFile(const QString &path);
 
 protected:
     bool event(QEvent *event) override;
@@ -28,5 +34,6 @@ private:
     void updateAccessibleName();
 
     QPixmap m_picture;
+    QString m_pictureFile;
     QString m_autoName;
 };

@@ -56,9 +56,5 @@ Result convertFolder(const QString &dir, Progress *progress = nullptr);
 QString readerProgram();
 // Tests run the reader of the build tree; an empty path restores the default.
 void setReaderProgram(const QString &path);
-// The reader program's work (its arguments: the file's name, "sotr.mdb" or
-// "tovar.mdb", the Access file, the new file to fill). It reports on its
-// standard output, one JSON object a line; the exit code is 0 on success.
-int runReader(const QStringList &args);
 
 } // namespace AccessImport

@@ -1,7 +1,7 @@
 // sdobnica-jetread: reads one Access file into the new file of a conversion.
 // Started by the program itself (AccessImport::convertFolder), so that libmdb,
 // which trusts what it reads, can only ever crash this process.
-#include "data/access/AccessImport.h"
+#include "data/access/AccessReader.h"
 
 #include <QCoreApplication>
 #include <QStringList>
