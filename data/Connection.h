@@ -110,6 +110,14 @@ public:
     qint64 columnInt64(int column) const { return m_st->columnInt64(column); }
     double columnDouble(int column) const { return m_st->columnDouble(column); }
     const char *columnUtf8(int column, int *bytes) const { return m_st->columnUtf8(column, bytes); }
+    // The column's text as stored: its UTF-8 bytes (empty for NULL), or as text.
+    QByteArray columnBytes(int column) const
+    {
+        int n = 0;
+        const char *p = columnUtf8(column, &n);
+        return p ? QByteArray(p, n) : QByteArray();
+    }
+    QString columnText(int column) const { return QString::fromUtf8(columnBytes(column)); }
     QByteArray columnBlob(int column) const { return m_st->columnBlob(column); }
     QVariant columnValue(int column) const;
 

@@ -22,18 +22,6 @@ using JournalCheck::StoredShift;
 
 namespace {
 
-QByteArray bytesOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QByteArray(p, n) : QByteArray();
-}
-
-QString textOf(const Statement &st, int column)
-{
-    return QString::fromUtf8(bytesOf(st, column));
-}
-
 // A sum as the engine gives it: whole units in the files, an exact decimal
 // on the server, nothing for no rows.
 qint64 unitsOf(const Statement &st, int column, int scale)
@@ -46,7 +34,7 @@ qint64 unitsOf(const Statement &st, int column, int scale)
     default:
         break;
     }
-    const QByteArray text = bytesOf(st, column);
+    const QByteArray text = st.columnBytes(column);
     const auto units = JournalCheck::parseDecimal(text, scale);
     if (!units)
         throw AppError(QStringLiteral("В журнале продаж сумма «%1» не является точной суммой: отчёт не составлен.")
@@ -133,16 +121,16 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
         for (int h = 0; h < 24; ++h)
             f.hours.append({h, 0, Money()});
         while (st.step()) {
-            const QString counter = textOf(st, 0);
-            const bool isReturn = textOf(st, 1) == JournalNames::kKindReturn;
-            const bool card = textOf(st, 2) == JournalNames::kPaidCard;
+            const QString counter = st.columnText(0);
+            const bool isReturn = st.columnText(1) == JournalNames::kKindReturn;
+            const bool card = st.columnText(2) == JournalNames::kPaidCard;
             const qint64 cashier = st.columnInt64(3);
             bool hourOk = false;
-            const int hour = textOf(st, 4).toInt(&hourOk);
+            const int hour = st.columnText(4).toInt(&hourOk);
             const qint64 n = st.columnInt64(5);
             const Money sum = cents(unitsOf(st, 6, 2)); // negative for returns
             const qint64 commission = unitsOf(st, 7, 3);
-            const QString name = textOf(st, 8);
+            const QString name = st.columnText(8);
 
             ReportCounterRow &row = counters[counter];
             row.counter = counter;
@@ -192,7 +180,7 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
         bind(st, scope);
         while (st.step())
             f.products.append(
-                {textOf(st, 0), textOf(st, 1),
+                {st.columnText(0), st.columnText(1),
                  QString::fromLatin1(JournalCheck::quantityText(unitsOf(st, 2, JournalCheck::kQuantityScale))),
                  cents(unitsOf(st, 3, 2))});
     } else {
@@ -212,8 +200,8 @@ void JournalReports::Private::fill(ReportFigures &f, const Scope &scope, bool pe
         QHash<std::pair<QString, QString>, Sum> products;
         QList<std::pair<QString, QString>> order;
         while (st.step()) {
-            const std::pair<QString, QString> key{textOf(st, 0), textOf(st, 1)};
-            const QByteArray q = bytesOf(st, 2);
+            const std::pair<QString, QString> key{st.columnText(0), st.columnText(1)};
+            const QByteArray q = st.columnBytes(2);
             const auto quantity = JournalCheck::parseQuantity(q);
             if (!quantity)
                 throw AppError(QStringLiteral("В журнале продаж количество «%1» товара %2 не является числом: отчёт "
@@ -298,7 +286,7 @@ QStringList JournalReports::counters()
                              .arg(d->hasTotals() ? JournalTotals::kHours : JournalNames::kReceipts));
     QStringList out;
     while (st.step())
-        out << textOf(st, 0);
+        out << st.columnText(0);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -61,20 +61,6 @@ QString validCounter(const QString &name)
     return name;
 }
 
-QByteArray bytesOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QByteArray(p, n) : QByteArray();
-}
-
-QString textOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QString::fromUtf8(p, n) : QString();
-}
-
 qint64 unitsOf(const Statement &st, int column, int scale)
 {
     if (st.columnKind(column) == CellKind::Integer)
@@ -106,7 +92,7 @@ const QString kHeaderColumns = QStringLiteral("Код, Ид, Касса, Ном�
 // general parser (a day's list reads hundreds); anything else through it.
 QDateTime timeOf(const Statement &st, int column)
 {
-    const QByteArray t = bytesOf(st, column);
+    const QByteArray t = st.columnBytes(column);
     auto digits = [&t](int from, int n) {
         int v = 0;
         for (int i = from; i < from + n; ++i) {
@@ -131,22 +117,22 @@ JournalReceipt readHeader(const Statement &st)
 {
     JournalReceipt r;
     r.code = st.columnInt64(0);
-    r.id = QUuid::fromString(QLatin1StringView(bytesOf(st, 1)));
-    r.counter = textOf(st, 2);
+    r.id = QUuid::fromString(QLatin1StringView(st.columnBytes(1)));
+    r.counter = st.columnText(2);
     r.number = st.columnInt64(3);
-    r.isReturn = textOf(st, 4) == JournalNames::kKindReturn;
+    r.isReturn = st.columnText(4) == JournalNames::kKindReturn;
     r.time = timeOf(st, 5);
     r.cashier = st.columnInt64(6);
-    r.cashierName = textOf(st, 7);
+    r.cashierName = st.columnText(7);
     r.total = money(unitsOf(st, 8, 2));
-    r.payment = textOf(st, 9) == JournalNames::kPaidCard ? Payment::Card : Payment::Cash;
+    r.payment = st.columnText(9) == JournalNames::kPaidCard ? Payment::Card : Payment::Cash;
     r.received = money(unitsOf(st, 10, 2));
     r.change = money(unitsOf(st, 11, 2));
     r.commissionMills = unitsOf(st, 12, 3);
     if (st.columnKind(13) != CellKind::Null)
         r.basis = st.columnInt64(13);
-    r.previousHash = textOf(st, 14);
-    r.hash = textOf(st, 15);
+    r.previousHash = st.columnText(14);
+    r.hash = st.columnText(15);
     return r;
 }
 
@@ -270,7 +256,7 @@ void SalesJournal::Private::openLocal()
     if (!db->isReadOnly()) {
         for (const QString &schema : {QStringLiteral("main"), QStringLiteral("jr")}) {
             Statement mode(*db, QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(schema));
-            const QString now = mode.step() ? textOf(mode, 0).toLower() : QString();
+            const QString now = mode.step() ? mode.columnText(0).toLower() : QString();
             if (now != QLatin1String("delete"))
                 throw AppError(
                     QStringLiteral("Файл %1 работает в режиме журнала «%2», в котором продажа и комиссия "
@@ -378,7 +364,7 @@ JournalReceipt SalesJournal::Private::write(const NewDocument &doc, const QUuid 
         last.bind(1, counter);
         if (last.step()) {
             previousNumber = last.columnInt64(0);
-            previousHash = bytesOf(last, 1);
+            previousHash = last.columnBytes(1);
         }
     }
     const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
@@ -711,11 +697,11 @@ JournalReceipt SalesJournal::Private::readReceipt(qint64 code)
     while (lines.step()) {
         ReceiptLine l;
         l.line = int(lines.columnInt64(0));
-        l.name = textOf(lines, 1);
-        l.maker = textOf(lines, 2);
+        l.name = lines.columnText(1);
+        l.maker = lines.columnText(2);
         l.price = money(unitsOf(lines, 3, 2));
-        const auto q = parseQuantity(bytesOf(lines, 4));
-        l.quantity = q ? QString::fromLatin1(quantityText(*q)) : textOf(lines, 4);
+        const auto q = parseQuantity(lines.columnBytes(4));
+        l.quantity = q ? QString::fromLatin1(quantityText(*q)) : lines.columnText(4);
         l.cost = money(unitsOf(lines, 5, 2));
         r.lines.append(l);
     }
@@ -866,7 +852,7 @@ QList<ReceiptLine> SalesJournal::returnable(qint64 originalCode)
     st.bind(1, originalCode);
     while (st.step()) {
         auto &r = returned[int(st.columnInt64(0))];
-        r.first += parseQuantity(bytesOf(st, 1)).value_or(0);
+        r.first += parseQuantity(st.columnBytes(1)).value_or(0);
         r.second += unitsOf(st, 2, 2);
     }
     for (const ReceiptLine &l : sale.lines) {
@@ -926,7 +912,7 @@ JournalReceipt SalesJournal::recordReturn(qint64 originalCode, const QList<Retur
                 const auto it = left.find(int(st.columnInt64(0)));
                 if (it == left.end())
                     continue;
-                it->quantity += parseQuantity(bytesOf(st, 1)).value_or(0);
+                it->quantity += parseQuantity(st.columnBytes(1)).value_or(0);
                 it->cost += unitsOf(st, 2, 2);
             }
         }
@@ -1010,7 +996,7 @@ QStringList SalesJournal::counters()
                  QStringLiteral("SELECT DISTINCT Касса FROM %1 ORDER BY Касса").arg(d->t(JournalNames::kReceipts)));
     QStringList out;
     while (st.step())
-        out << textOf(st, 0);
+        out << st.columnText(0);
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -345,13 +345,6 @@ std::optional<QDate> parseDay(const QString &text)
 
 namespace {
 
-QByteArray bytesOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QByteArray(p, n) : QByteArray();
-}
-
 // An amount as either engine holds it: whole units in the files, an exact
 // decimal on the server. Anything else is a value someone put there by hand.
 std::optional<qint64> unitsOf(const Statement &st, int column, int scale)
@@ -426,10 +419,10 @@ QHash<QByteArray, QList<StoredShift>> readShifts(Connection &db, bool *damaged)
                                     "ORDER BY Касса, Номер"));
     while (st.step()) {
         StoredShift s;
-        s.counter = bytesOf(st, 0);
+        s.counter = st.columnBytes(0);
         s.number = integerOf(st, 1).value_or(0);
-        s.opened = bytesOf(st, 2);
-        s.closed = bytesOf(st, 3);
+        s.opened = st.columnBytes(2);
+        s.closed = st.columnBytes(3);
         auto cents = [&](int column, qint64 *to) {
             if (st.columnKind(column) == CellKind::Null)
                 return;
@@ -445,7 +438,7 @@ QHash<QByteArray, QList<StoredShift>> readShifts(Connection &db, bool *damaged)
         cents(8, &s.leftForNextCents);
         s.first = integerOf(st, 9).value_or(0);
         s.last = st.columnKind(10) == CellKind::Null ? 0 : integerOf(st, 10).value_or(-1);
-        s.zHash = bytesOf(st, 11);
+        s.zHash = st.columnBytes(11);
         out[s.counter].append(s);
     }
     return out;
@@ -821,9 +814,9 @@ qint64 exportCsv(Connection &db, const QString &file, std::optional<QDate> from,
               "Строка;Наименование;Изготовитель;Цена;Количество;Стоимость\r\n";
     qint64 lines = 0;
     while (st.step()) {
-        const QByteArray counter = bytesOf(st, cCounter);
+        const QByteArray counter = st.columnBytes(cCounter);
         const qint64 number = st.columnInt64(cNumber);
-        const QByteArray time = bytesOf(st, cTime);
+        const QByteArray time = st.columnBytes(cTime);
         const QDate day = QDate::fromString(QString::fromLatin1(time.left(10)), Qt::ISODate);
         auto amount = [&](int column, int scale) {
             const auto units = unitsOf(st, column, scale);
@@ -831,21 +824,23 @@ qint64 exportCsv(Connection &db, const QString &file, std::optional<QDate> from,
         };
         QList<QByteArray> f;
         f << csvField(numberText(QString::fromUtf8(counter), number).toUtf8(), true) << csvField(counter, true)
-          << QByteArray::number(number) << csvField(bytesOf(st, cKind), true)
+          << QByteArray::number(number) << csvField(st.columnBytes(cKind), true)
           << (day.isValid() ? day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() : QByteArray())
           << csvField(time.mid(11, 8), true) << QByteArray::number(st.columnInt64(cCashier))
-          << csvField(bytesOf(st, cCashierName), true) << amount(cTotal, 2) << csvField(bytesOf(st, cPayment), true)
-          << amount(cReceived, 2) << amount(cChange, 2) << amount(cCommission, 3);
+          << csvField(st.columnBytes(cCashierName), true) << amount(cTotal, 2)
+          << csvField(st.columnBytes(cPayment), true) << amount(cReceived, 2) << amount(cChange, 2)
+          << amount(cCommission, 3);
         if (st.columnKind(cBasisNumber) != CellKind::Null)
             f << csvField(
-                numberText(QString::fromUtf8(bytesOf(st, cBasisCounter)), st.columnInt64(cBasisNumber)).toUtf8(), true);
+                numberText(QString::fromUtf8(st.columnBytes(cBasisCounter)), st.columnInt64(cBasisNumber)).toUtf8(),
+                true);
         else
             f << QByteArray();
         if (st.columnKind(cLine) != CellKind::Null) {
-            const auto q = parseQuantity(bytesOf(st, cQuantity));
-            f << QByteArray::number(st.columnInt64(cLine)) << csvField(bytesOf(st, cName), true)
-              << csvField(bytesOf(st, cMaker), true) << amount(cPrice, 2)
-              << (q ? commaDecimal(quantityText(*q)) : csvField(bytesOf(st, cQuantity), true)) << amount(cCost, 2);
+            const auto q = parseQuantity(st.columnBytes(cQuantity));
+            f << QByteArray::number(st.columnInt64(cLine)) << csvField(st.columnBytes(cName), true)
+              << csvField(st.columnBytes(cMaker), true) << amount(cPrice, 2)
+              << (q ? commaDecimal(quantityText(*q)) : csvField(st.columnBytes(cQuantity), true)) << amount(cCost, 2);
         } else {
             f << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray() << QByteArray();
         }

@@ -12,13 +12,6 @@ using JournalCheck::StoredShift;
 
 namespace {
 
-QByteArray bytesOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QByteArray(p, n) : QByteArray();
-}
-
 // Whole tiyn in the files, an exact decimal on the server.
 qint64 centsOf(const Statement &st, int column)
 {
@@ -26,10 +19,10 @@ qint64 centsOf(const Statement &st, int column)
         return 0;
     if (st.columnKind(column) == CellKind::Integer)
         return st.columnInt64(column);
-    const auto units = JournalCheck::parseDecimal(bytesOf(st, column), 2);
+    const auto units = JournalCheck::parseDecimal(st.columnBytes(column), 2);
     if (!units)
         throw AppError(QStringLiteral("В таблице «Смены» значение поля %1 «%2» не является суммой.")
-                           .arg(Quote::guillemets(st.columnName(column)), QString::fromUtf8(bytesOf(st, column))));
+                           .arg(Quote::guillemets(st.columnName(column)), QString::fromUtf8(st.columnBytes(column))));
     return *units;
 }
 
@@ -47,10 +40,10 @@ const QString kColumns =
 StoredShift readShift(const Statement &st)
 {
     StoredShift s;
-    s.counter = bytesOf(st, 0);
+    s.counter = st.columnBytes(0);
     s.number = st.columnInt64(1);
-    s.opened = bytesOf(st, 2);
-    s.closed = bytesOf(st, 3);
+    s.opened = st.columnBytes(2);
+    s.closed = st.columnBytes(3);
     s.leftAtStartCents = centsOf(st, 4);
     s.expectedCents = centsOf(st, 5);
     s.countedCents = centsOf(st, 6);
@@ -58,7 +51,7 @@ StoredShift readShift(const Statement &st)
     s.leftForNextCents = centsOf(st, 8);
     s.first = st.columnInt64(9);
     s.last = st.columnKind(10) == CellKind::Null ? 0 : st.columnInt64(10);
-    s.zHash = bytesOf(st, 11);
+    s.zHash = st.columnBytes(11);
     return s;
 }
 
@@ -145,7 +138,7 @@ StoredShift close(Connection &db, const QString &schema, const QString &counter,
             if (!st.step())
                 throw AppError(QStringLiteral("%1: в смене № %2 нет документов.").arg(what).arg(open->number));
             open->last = st.columnInt64(0);
-            lastHash = bytesOf(st, 1);
+            lastHash = st.columnBytes(1);
         }
         qint64 cash = 0;
         {

@@ -13,13 +13,6 @@ namespace JournalTotals {
 
 namespace {
 
-QByteArray bytesOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QByteArray(p, n) : QByteArray();
-}
-
 // A sum or an amount as the engine gives it: whole units in the files, an
 // exact decimal on the server.
 qint64 unitsOf(const Statement &st, int column, int scale, const QString &table)
@@ -32,7 +25,7 @@ qint64 unitsOf(const Statement &st, int column, int scale, const QString &table)
     default:
         break;
     }
-    const QByteArray text = bytesOf(st, column);
+    const QByteArray text = st.columnBytes(column);
     const auto units = JournalCheck::parseDecimal(text, scale);
     if (!units)
         throw AppError(QStringLiteral("В таблице %1 журнала продаж число «%2» не является точным.")
@@ -42,7 +35,7 @@ qint64 unitsOf(const Statement &st, int column, int scale, const QString &table)
 
 qint64 quantityOf(const Statement &st, int column)
 {
-    const QByteArray text = bytesOf(st, column);
+    const QByteArray text = st.columnBytes(column);
     const auto q = JournalCheck::parseQuantity(text);
     if (!q)
         throw AppError(QStringLiteral("В журнале продаж количество «%1» не является числом: итоги не подведены.")
@@ -88,12 +81,12 @@ QMap<HourKey, HourSums> readHours(Connection &db, const QString &sql, const QStr
     QMap<HourKey, HourSums> out;
     Statement st(db, sql);
     while (st.step()) {
-        HourSums &s =
-            out[{bytesOf(st, 0), bytesOf(st, 1), bytesOf(st, 2), bytesOf(st, 3), bytesOf(st, 4), st.columnInt64(5)}];
+        HourSums &s = out[{st.columnBytes(0), st.columnBytes(1), st.columnBytes(2), st.columnBytes(3),
+                           st.columnBytes(4), st.columnInt64(5)}];
         s.documents = unitsOf(st, 6, 0, table);
         s.cents = unitsOf(st, 7, 2, table);
         s.mills = unitsOf(st, 8, 3, table);
-        s.name = bytesOf(st, 9);
+        s.name = st.columnBytes(9);
     }
     return out;
 }
@@ -108,7 +101,7 @@ QMap<ProductKey, ProductSums> productsOfDocuments(Connection &db, const QString 
                                     "%1Строки_продаж l ON l.Продажа = h.Код GROUP BY %2, l.Количество")
                          .arg(schema, kProductKeys));
     while (st.step()) {
-        ProductSums &s = out[{bytesOf(st, 0), bytesOf(st, 1), bytesOf(st, 2), bytesOf(st, 3)}];
+        ProductSums &s = out[{st.columnBytes(0), st.columnBytes(1), st.columnBytes(2), st.columnBytes(3)}];
         qint64 part = 0;
         if (qMulOverflow(quantityOf(st, 4), st.columnInt64(5), &part))
             throw AppError(QStringLiteral("Итоги журнала продаж слишком велики."));
@@ -125,7 +118,7 @@ QMap<ProductKey, ProductSums> storedProducts(Connection &db)
         db,
         QStringLiteral("SELECT Касса, День, Наименование, Изготовитель, Количество, Стоимость FROM %1").arg(kProducts));
     while (st.step()) {
-        ProductSums &s = out[{bytesOf(st, 0), bytesOf(st, 1), bytesOf(st, 2), bytesOf(st, 3)}];
+        ProductSums &s = out[{st.columnBytes(0), st.columnBytes(1), st.columnBytes(2), st.columnBytes(3)}];
         s.millionths = unitsOf(st, 4, JournalCheck::kQuantityScale, kProducts);
         s.cents = unitsOf(st, 5, 2, kProducts);
     }
@@ -322,7 +315,7 @@ void add(Connection &db, const QString &schema, qint64 code)
                              .arg(schema, kProductKeys));
         st.bind(1, code);
         while (st.step())
-            lines.append({{bytesOf(st, 0), bytesOf(st, 1), bytesOf(st, 2), bytesOf(st, 3)},
+            lines.append({{st.columnBytes(0), st.columnBytes(1), st.columnBytes(2), st.columnBytes(3)},
                           quantityOf(st, 4),
                           unitsOf(st, 5, 2, JournalNames::kLines)});
     }

@@ -81,18 +81,6 @@ void createFile(const QString &path)
     }
 }
 
-QByteArray bytesOf(const Statement &st, int column)
-{
-    int n = 0;
-    const char *p = st.columnUtf8(column, &n);
-    return p ? QByteArray(p, n) : QByteArray();
-}
-
-QString textOf(const Statement &st, int column)
-{
-    return QString::fromUtf8(bytesOf(st, column));
-}
-
 void run(Statement &st)
 {
     while (st.step()) {
@@ -146,7 +134,7 @@ struct Outbox::Private
         st.bind(1, counter);
         if (!st.step())
             return std::nullopt;
-        return std::pair{st.columnInt64(0), bytesOf(st, 1)};
+        return std::pair{st.columnInt64(0), st.columnBytes(1)};
     }
     qint64 waitingOf(const QString &name) const
     {
@@ -173,22 +161,22 @@ OutboxEntry Outbox::Private::readEntry(const Statement &st) const
     OutboxEntry e;
     JournalReceipt &r = e.receipt;
     r.code = st.columnInt64(0);
-    r.id = QUuid::fromString(QLatin1StringView(bytesOf(st, 1)));
-    r.counter = textOf(st, 2);
+    r.id = QUuid::fromString(QLatin1StringView(st.columnBytes(1)));
+    r.counter = st.columnText(2);
     r.number = st.columnInt64(3);
-    r.isReturn = textOf(st, 4) == JournalNames::kKindReturn;
-    r.time = QDateTime::fromString(textOf(st, 5), Qt::ISODate);
+    r.isReturn = st.columnText(4) == JournalNames::kKindReturn;
+    r.time = QDateTime::fromString(st.columnText(5), Qt::ISODate);
     r.cashier = st.columnInt64(6);
-    r.cashierName = textOf(st, 7);
+    r.cashierName = st.columnText(7);
     r.total = Money::fromCents(st.columnInt64(8));
-    r.payment = textOf(st, 9) == JournalNames::kPaidCard ? Payment::Card : Payment::Cash;
+    r.payment = st.columnText(9) == JournalNames::kPaidCard ? Payment::Card : Payment::Cash;
     r.received = Money::fromCents(st.columnInt64(10));
     r.change = Money::fromCents(st.columnInt64(11));
     r.commissionMills = st.columnInt64(12);
     if (st.columnKind(13) != CellKind::Null)
-        e.basisId = QUuid::fromString(QLatin1StringView(bytesOf(st, 13)));
-    r.previousHash = textOf(st, 14);
-    r.hash = textOf(st, 15);
+        e.basisId = QUuid::fromString(QLatin1StringView(st.columnBytes(13)));
+    r.previousHash = st.columnText(14);
+    r.hash = st.columnText(15);
     r.offline = true;
     r.lines = linesOf(r.code);
     return e;
@@ -201,8 +189,8 @@ QList<ReceiptLine> Outbox::Private::linesOf(qint64 code) const
     st.bind(1, code);
     QList<ReceiptLine> out;
     while (st.step())
-        out.append({int(st.columnInt64(0)), textOf(st, 1), textOf(st, 2), Money::fromCents(st.columnInt64(3)),
-                    textOf(st, 4), Money::fromCents(st.columnInt64(5))});
+        out.append({int(st.columnInt64(0)), st.columnText(1), st.columnText(2), Money::fromCents(st.columnInt64(3)),
+                    st.columnText(4), Money::fromCents(st.columnInt64(5))});
     return out;
 }
 
@@ -331,7 +319,7 @@ void Outbox::refresh(Connection &server)
     Statement st(server, QStringLiteral("SELECT Номер, Хеш FROM Продажи WHERE Касса = ? ORDER BY Номер DESC LIMIT 1"));
     st.bind(1, d->counter);
     if (st.step())
-        remember(st.columnInt64(0), textOf(st, 1));
+        remember(st.columnInt64(0), st.columnText(1));
     else
         remember(0, QString::fromLatin1(zeroHash()));
 }
@@ -445,7 +433,7 @@ JournalReceipt Outbox::recordReturn(const QUuid &saleId, const QList<ReturnItem>
                 const auto it = left.find(int(st.columnInt64(0)));
                 if (it == left.end())
                     continue;
-                it->first += parseQuantity(bytesOf(st, 1)).value_or(0);
+                it->first += parseQuantity(st.columnBytes(1)).value_or(0);
                 it->second += st.columnInt64(2);
             }
         }
@@ -595,7 +583,7 @@ bool Outbox::sendOne(Connection &server, const OutboxEntry &e)
                 there = st.columnInt64(0) > 0;
                 const qint64 lastNumber = st.columnKind(1) == CellKind::Null ? 0 : st.columnInt64(1);
                 const QString lastHash =
-                    st.columnKind(2) == CellKind::Null ? QString::fromLatin1(zeroHash()) : textOf(st, 2);
+                    st.columnKind(2) == CellKind::Null ? QString::fromLatin1(zeroHash()) : st.columnText(2);
                 if (!there && lastNumber != r.number - 1)
                     throw AppError(QStringLiteral("на сервере последний документ кассы %1 имеет номер %2, а чек %3 "
                                                   "продолжает другую цепочку: номер %3 уже занят или пропущен. Чек "
