@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite.
 # Exits non-zero on any failure. Set SDOBNICA_SANITIZE=1 to also run the tests
-# that do not start the browser under address and undefined-behaviour sanitizers,
+# that do not start the browser or the real program under Xvfb under address and undefined-behaviour sanitizers,
 # SDOBNICA_WERROR=1 to fail the build on any compiler warning, SDOBNICA_TIDY=1 to
 # also run clang-tidy over the program's sources (beside the tests).
 set -euo pipefail
@@ -29,7 +29,10 @@ if [ "${SDOBNICA_SANITIZE:-0}" = "1" ]; then
   # line tables (-g1) are all a sanitizer report needs, and compile far faster.
   tools/setup/build.sh build-asan -DSDOBNICA_SANITIZE=ON -DSDOBNICA_WERROR=OFF \
     -DSDOBNICA_BENCHMARKS=OFF -DSDOBNICA_ART=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'browser|memory|package'
+  # The real-program screen tests (smoke) check what is seen under a window
+  # manager, one at a time; the in-process window tests cover the same code
+  # under the sanitizers, and the plain run above runs them.
+  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'browser|memory|package|smoke'
 fi
 if [ -n "$tidy" ]; then
   if ! wait "$tidy"; then
