@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite.
 # Exits non-zero on any failure. Set SDOBNICA_SANITIZE=1 to also run the tests
-# that do not start the browser or the real program under Xvfb under address and undefined-behaviour sanitizers,
-# SDOBNICA_WERROR=1 to fail the build on any compiler warning, SDOBNICA_TIDY=1 to
+# that start neither the browser nor the real program under Xvfb, under address
+# and undefined-behaviour sanitizers, SDOBNICA_WERROR=1 to fail the build on any compiler warning, SDOBNICA_TIDY=1 to
 # also run clang-tidy over the program's sources (beside the tests).
 set -euo pipefail
 cd "$(dirname "$0")"
