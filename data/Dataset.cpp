@@ -372,20 +372,7 @@ void Dataset::open()
     d->pending.clear();
     d->pendingSet.clear();
 
-    std::optional<AppError> filterError;
-    try {
-        applyFilterView();
-    } catch (const AppError &e) {
-        filterError = e;
-    }
-    d->cursor = d->delivered() > 0 ? 0 : -1;
-    d->bof = true;
-    d->eof = d->delivered() == 0;
-    Q_EMIT stateChanged(d->state);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged(d->cursor);
-    if (filterError)
-        throw *filterError;
+    showReadRows();
 }
 
 void Dataset::close()
@@ -481,20 +468,7 @@ void Dataset::reopenWithRecord(const QString &sql, const QString &keyField, qint
     d->parameters.clear();
     d->sql = sql;
 
-    std::optional<AppError> filterError;
-    try {
-        applyFilterView();
-    } catch (const AppError &e) {
-        filterError = e;
-    }
-    d->cursor = d->delivered() > 0 ? 0 : -1;
-    d->bof = true;
-    d->eof = d->delivered() == 0;
-    Q_EMIT stateChanged(d->state);
-    Q_EMIT rowsReset();
-    Q_EMIT currentChanged(d->cursor);
-    if (filterError)
-        throw *filterError;
+    showReadRows();
 }
 
 void Dataset::execSql()
@@ -1266,6 +1240,27 @@ bool Dataset::matches(const FilterValue &f, int row) const
 bool Dataset::rowMatchesFilter(int row) const
 {
     return matches(compileFilter(), row);
+}
+
+// The rows just read become what is shown: the filter over them, the cursor
+// on the first, the views told. A filter that no longer holds is reported
+// after that, so the views never show stale rows.
+void Dataset::showReadRows()
+{
+    std::optional<AppError> filterError;
+    try {
+        applyFilterView();
+    } catch (const AppError &e) {
+        filterError = e;
+    }
+    d->cursor = d->delivered() > 0 ? 0 : -1;
+    d->bof = true;
+    d->eof = d->delivered() == 0;
+    Q_EMIT stateChanged(d->state);
+    Q_EMIT rowsReset();
+    Q_EMIT currentChanged(d->cursor);
+    if (filterError)
+        throw *filterError;
 }
 
 void Dataset::applyFilterView()

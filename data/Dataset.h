@@ -182,6 +182,7 @@ private:
     bool matches(const FilterValue &filter, int row) const;
     bool rowMatchesFilter(int row) const;
     void applyFilterView();
+    void showReadRows();
     void refilter();
 
     std::unique_ptr<Private> d;

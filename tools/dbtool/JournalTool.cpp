@@ -53,36 +53,11 @@ QString parseDayOption(const QString &option, const QString &text, std::optional
     return {};
 }
 
-std::unique_ptr<Connection> openJournal(const Options &o)
-{
-    if (o.server) {
-        ServerSettings::setOverride(*o.server);
-        const QString cs = ServerSettings::connectionString();
-        if (cs.isEmpty())
-            throw AppError(QStringLiteral("После --server укажите строку подключения к серверу."));
-        auto db = std::make_unique<Connection>(std::make_unique<PgEngine>(cs));
-        for (const QString &table : {JournalNames::kReceipts, JournalNames::kLines})
-            if (db->table(table).name.isEmpty())
-                throw AppError(QStringLiteral("На сервере «%1» нет таблиц журнала продаж: выполните "
-                                              "sdobnica-db server-init.")
-                                   .arg(db->fileName()));
-        return db;
-    }
-    const QDir folder(o.dir.isEmpty() ? QStringLiteral(".") : o.dir);
-    if (!folder.exists())
-        throw AppError(QStringLiteral("Папка «%1» не найдена.").arg(QDir::toNativeSeparators(folder.path())));
-    const QString path = QFileInfo(folder.filePath(JournalNames::kFile)).absoluteFilePath();
-    if (!QFileInfo::exists(path))
-        throw AppError(QStringLiteral("В папке «%1» нет журнала продаж «%2». Журнал на сервере проверяют с "
-                                      "параметром --server.")
-                           .arg(QDir::toNativeSeparators(folder.absolutePath()), JournalNames::kFile));
-    return std::make_unique<Connection>(std::make_unique<SqliteEngine>(path));
-}
-
 int run(const Options &o, bool isExport, QTextStream &out, QTextStream &err)
 {
     try {
-        const auto db = openJournal(o);
+        const auto db = openNamedJournal(o.dir, o.server, true,
+                                         QStringLiteral("Журнал на сервере проверяют с параметром --server."));
         if (isExport) {
             const qint64 lines = JournalCheck::exportCsv(*db, o.csv, o.from, o.to);
             out << QStringLiteral("В файл «%1» выгружено строк чеков: %2.\n")
@@ -195,6 +170,33 @@ int journalCommand(const QStringList &args, QTextStream &out, QTextStream &err)
                                                  o.to->toString(QStringLiteral("dd.MM.yyyy"))));
     }
     return run(o, isExport, out, err);
+}
+
+std::unique_ptr<Connection> openNamedJournal(const QString &dir, const std::optional<QString> &server,
+                                             bool requireServerTables, const QString &serverHint)
+{
+    if (server) {
+        ServerSettings::setOverride(*server);
+        const QString cs = ServerSettings::connectionString();
+        if (cs.isEmpty())
+            throw AppError(QStringLiteral("После --server укажите строку подключения к серверу."));
+        auto db = std::make_unique<Connection>(std::make_unique<PgEngine>(cs));
+        if (requireServerTables)
+            for (const QString &table : {JournalNames::kReceipts, JournalNames::kLines})
+                if (db->table(table).name.isEmpty())
+                    throw AppError(QStringLiteral("На сервере «%1» нет таблиц журнала продаж: выполните "
+                                                  "sdobnica-db server-init.")
+                                       .arg(db->fileName()));
+        return db;
+    }
+    const QDir folder(dir.isEmpty() ? QStringLiteral(".") : dir);
+    if (!folder.exists())
+        throw AppError(QStringLiteral("Папка «%1» не найдена.").arg(QDir::toNativeSeparators(folder.path())));
+    const QString path = QFileInfo(folder.filePath(JournalNames::kFile)).absoluteFilePath();
+    if (!QFileInfo::exists(path))
+        throw AppError(QStringLiteral("В папке «%1» нет журнала продаж «%2». %3")
+                           .arg(QDir::toNativeSeparators(folder.absolutePath()), JournalNames::kFile, serverHint));
+    return std::make_unique<Connection>(std::make_unique<SqliteEngine>(path));
 }
 
 } // namespace DbTool

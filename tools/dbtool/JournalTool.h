@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include <memory>
+#include <optional>
+
+class Connection;
 class QTextStream;
 
 namespace DbTool {
@@ -18,5 +22,12 @@ const CommandSpec &journalSpec();
 const CommandSpec &journalVerifySpec();
 const CommandSpec &journalExportSpec();
 int journalCommand(const QStringList &args, QTextStream &out, QTextStream &err);
+
+// The journal a command names: with --server the server's tables (which must
+// be there when requireServerTables), else DIR's prodazhi.mdb, which must
+// exist; the refusal of a missing file ends with serverHint, how to reach the
+// journal on the server instead. Throws AppError.
+std::unique_ptr<Connection> openNamedJournal(const QString &dir, const std::optional<QString> &server,
+                                             bool requireServerTables, const QString &serverHint);
 
 } // namespace DbTool

@@ -2,17 +2,14 @@
 
 #include "data/AppError.h"
 #include "data/Connection.h"
-#include "data/PgEngine.h"
-#include "data/ServerSettings.h"
-#include "data/SqliteEngine.h"
 #include "reports/JournalReports.h"
 #include "reports/ReportText.h"
 #include "sales/Journal.h"
 #include "sales/JournalCheck.h"
 #include "tools/dbtool/CommandLine.h"
+#include "tools/dbtool/JournalTool.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -64,26 +61,6 @@ std::optional<Money> parseAmount(const QString &text)
     return Money::fromCents(*cents);
 }
 
-std::unique_ptr<Connection> openJournal(const Options &o)
-{
-    if (o.server) {
-        ServerSettings::setOverride(*o.server);
-        const QString cs = ServerSettings::connectionString();
-        if (cs.isEmpty())
-            throw AppError(QStringLiteral("После --server укажите строку подключения к серверу."));
-        return std::make_unique<Connection>(std::make_unique<PgEngine>(cs));
-    }
-    const QDir folder(o.dir.isEmpty() ? QStringLiteral(".") : o.dir);
-    if (!folder.exists())
-        throw AppError(QStringLiteral("Папка «%1» не найдена.").arg(QDir::toNativeSeparators(folder.path())));
-    const QString path = QFileInfo(folder.filePath(JournalNames::kFile)).absoluteFilePath();
-    if (!QFileInfo::exists(path))
-        throw AppError(QStringLiteral("В папке «%1» нет журнала продаж «%2». Отчёт по журналу на сервере составляют "
-                                      "с параметром --server.")
-                           .arg(QDir::toNativeSeparators(folder.absolutePath()), JournalNames::kFile));
-    return std::make_unique<Connection>(std::make_unique<SqliteEngine>(path));
-}
-
 void writeCsv(const QString &file, const QByteArray &bytes)
 {
     QSaveFile out(file);
@@ -95,7 +72,10 @@ void writeCsv(const QString &file, const QByteArray &bytes)
 int run(const Options &o, QTextStream &out, QTextStream &err)
 {
     try {
-        JournalReports reports(openJournal(o), o.counter.isEmpty() ? counterName() : o.counter);
+        JournalReports reports(
+            openNamedJournal(o.dir, o.server, false,
+                             QStringLiteral("Отчёт по журналу на сервере составляют с параметром --server.")),
+            o.counter.isEmpty() ? counterName() : o.counter);
         ReportFigures f;
         if (o.z)
             f = reports.z(o.counted, o.left);
